@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds and runs every test suite, each in its own build folder.
+#   scripts/test.sh            all stages
+#   scripts/test.sh main tsan  only these stages
+# Stages: main (64-bit), i386 (32-bit x86), asan (address+undefined),
+#         tsan (thread), fuzz (libFuzzer, bounded time).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+passed=0
+failed=0
+failed_stages=()
+
+build() {  # build DIR [cmake args...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DVEVARA_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+}
+
+run_stage() {
+  local name=$1; shift
+  echo "=== stage: $name"
+  local start=$SECONDS
+  if "$@"; then
+    passed=$((passed + 1))
+    echo "=== stage $name passed in $((SECONDS - start)) s"
+  else
+    failed=$((failed + 1)); failed_stages+=("$name")
+    echo "=== stage $name FAILED after $((SECONDS - start)) s"
+  fi
+}
+
+stage_main() {
+  build build -DCMAKE_BUILD_TYPE=Release &&
+    (cd build && ctest --output-on-failure -j"$jobs")
+}
+
+stage_i386() {
+  build build-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux.cmake \
+    -DVEVARA_BUILD_HOST=OFF -DVEVARA_BUILD_BENCH=OFF &&
+    (cd build-i386 && ctest --output-on-failure -j"$jobs")
+}
+
+stage_asan() {
+  build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEVARA_SANITIZE=address,undefined \
+    -DVEVARA_BUILD_BENCH=OFF &&
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j"$jobs")
+}
+
+stage_tsan() {
+  build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEVARA_SANITIZE=thread \
+    -DVEVARA_BUILD_BENCH=OFF -DVEVARA_BUILD_HOST=OFF &&
+    (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+      ctest --output-on-failure -L thread -j"$jobs")
+}
+
+stage_fuzz() {
+  if [ ! -f tests/fuzz/CMakeLists.txt ]; then echo "no fuzz targets yet"; return 0; fi
+  CC=clang CXX=clang++ build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEVARA_FUZZ=ON \
+    -DVEVARA_BUILD_HOST=OFF -DVEVARA_BUILD_BENCH=OFF -DVEVARA_BUILD_TESTS=OFF &&
+    bash tests/fuzz/run.sh build-fuzz "${FUZZ_SECONDS:-60}"
+}
+
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=(main i386 asan tsan fuzz)
+for s in "${stages[@]}"; do
+  run_stage "$s" "stage_$s"
+done
+
+((failed == 0)) || echo "failed stages: ${failed_stages[*]}"
+echo "stages: $passed passed, $failed failed"
+((failed == 0))
