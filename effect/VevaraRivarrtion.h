@@ -1,0 +1,84 @@
+// The plug-in's effect: a stereo biquad filter, one of four distortion
+// stages and an output gain, steered by six parameters kept in sixteen
+// programs.
+//
+// Threads: parameter writes and program changes may run on one or two
+// control threads while the audio thread processes. Every value the audio
+// path or getParameter reads is a relaxed atomic; the filter and the curve
+// stages publish their constant sets whole. Program names belong to the
+// control thread alone.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "AnarchikStage.h"
+#include "AtanFuzzStage.h"
+#include "BiquadFilter.h"
+#include "DistortionType.h"
+#include "EffectBase.h"
+#include "EffectProgram.h"
+#include "ExpFuzzStage.h"
+#include "FilterType.h"
+#include "SoftClipStage.h"
+
+class VevaraRivarrtion : public EffectBase {
+public:
+    static constexpr int32_t numPrograms = 16;
+    static constexpr int32_t numParams = 6;
+
+    explicit VevaraRivarrtion(audioMasterCallback hostCallback);
+    ~VevaraRivarrtion() override;
+
+    void setParameter(int32_t index, float value) override;
+    float getParameter(int32_t index) override;
+    void process(float** inputs, float** outputs, int32_t sampleFrames) override;
+    void processReplacing(float** inputs, float** outputs, int32_t sampleFrames) override;
+    void setProgram(int32_t program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    void getParamLabel(int32_t index, char* label) override;
+    void getParamDisplay(int32_t index, char* text) override;
+    void getParamName(int32_t index, char* text) override;
+    void suspend() override;
+    void resume() override;
+
+private:
+    // What the audio path reads of the parameters, once per frame.
+    struct FrameControls {
+        DistortionType distortionType;
+        float fuzzDrive;
+        float outputGain;
+    };
+    FrameControls readFrameControls() const;
+
+    template <bool accumulate>
+    void processFrames(float** inputs, float** outputs, int32_t sampleFrames);
+
+    void redesignFilter();
+    static int32_t selectorFor(float value, float step, int32_t current);
+
+    // Everything lives inside the object, so one allocation builds the
+    // whole effect and running out of memory yields null, not an exception.
+    EffectProgram programs[numPrograms];
+    BiquadFilter filter;
+    SoftClipStage softStage;
+    AtanFuzzStage atanFuzzStage;
+    ExpFuzzStage expFuzzStage;
+    AnarchikStage anarchikStage;
+
+    std::atomic<float> cutoff{1.0f};
+    std::atomic<float> qFactor{0.7f};  // never below 0.01
+    std::atomic<float> filterTypeValue{0.0f};
+    std::atomic<float> distoTypeValue{0.0f};
+    std::atomic<float> threshold{0.0f};
+    std::atomic<float> gain{0.5f};
+    std::atomic<float> fuzzDrive{1.5f};
+    float distoTypeStep;
+    float filterTypeStep;
+    float designSampleRate;
+    float gainFactor;
+    std::atomic<float> outputGain{1.0f};
+    std::atomic<int32_t> distortionType{static_cast<int32_t>(DistortionType::soft)};
+    std::atomic<int32_t> filterType{static_cast<int32_t>(FilterType::lowPass)};
+};
