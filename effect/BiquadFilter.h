@@ -1,0 +1,78 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "FilterType.h"
+#include "FlushDenormal.h"
+#include "SnapshotCell.h"
+
+// Second-order recursive filter, one coefficient set shared by two channels
+// (0 = left, 1 = right) with separate histories.
+//
+// design() and reset() may run on control threads while processSample() runs
+// on the audio thread: a design reaches the audio side as one whole set, and
+// a reset is a request that the audio side honours before its next sample.
+class BiquadFilter {
+public:
+    struct Coefficients {
+        float a1, a2, b0, b1, b2;
+    };
+
+    BiquadFilter();
+    virtual ~BiquadFilter();
+    BiquadFilter(const BiquadFilter&) = delete;
+    BiquadFilter& operator=(const BiquadFilter&) = delete;
+
+    // Any thread. Histories are kept.
+    void design(float f, float q, float fs, FilterType type);
+    // Any thread. Coefficients are kept.
+    void reset();
+
+    // Audio thread.
+    float processSample(int channel, float x);
+
+    // The set last published. Reader side: call it on the audio thread or
+    // while no audio runs (tests, displays fed from the audio thread).
+    Coefficients coefficients() const;
+
+    // The design arithmetic alone, for callers that want the numbers
+    // without publishing them.
+    static Coefficients compute(float f, float q, float fs, FilterType type);
+
+private:
+    static constexpr std::uint32_t newCoefficients = 1u;
+    static constexpr std::uint32_t resetHistories = 2u;
+
+    void takeRequests();
+    void adopt(const Coefficients& c) const;
+
+    // The active set, widened once when it changes (exact: they are floats).
+    mutable double a1 = 0.0, a2 = 0.0, b0 = 0.0, b1 = 0.0, b2 = 0.0;
+    // Single-precision 2 pi (0x40C90FDB).
+    static constexpr float twoPi = 6.28318548f;
+    // [0] one sample back, [1] two back. Stored widened; every value is a
+    // float (inputs as they came, outputs after the flush).
+    double inputHistoryLeft[2] = {0.0, 0.0};
+    double inputHistoryRight[2] = {0.0, 0.0};
+    double outputHistoryLeft[2] = {0.0, 0.0};
+    double outputHistoryRight[2] = {0.0, 0.0};
+
+    std::atomic<std::uint32_t> requests{0u};
+    mutable SnapshotCell<Coefficients> published;
+};
+
+inline float BiquadFilter::processSample(int channel, float x)
+{
+    if (requests.load(std::memory_order_relaxed) != 0u)
+        takeRequests();
+    double* xh = channel == 0 ? inputHistoryLeft : inputHistoryRight;
+    double* yh = channel == 0 ? outputHistoryLeft : outputHistoryRight;
+    const double xd = x;
+    const float y = flushDenormal(
+        static_cast<float>(b2 * xh[1] + b0 * xd + b1 * xh[0] - a1 * yh[0] - a2 * yh[1]));
+    xh[1] = xh[0];
+    xh[0] = xd;
+    yh[1] = yh[0];
+    yh[0] = y;
+    return y;
+}

@@ -1,0 +1,3 @@
+#include "ExpFuzzStage.h"
+
+ExpFuzzStage::ExpFuzzStage() = default;

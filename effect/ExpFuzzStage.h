@@ -1,0 +1,48 @@
+#pragma once
+#include <cmath>
+
+#include "FuzzNormalise.h"
+
+// Adaptive fuzz with an exponential curve; inverts the polarity.
+// All fields belong to the audio thread.
+class ExpFuzzStage {
+public:
+    ExpFuzzStage();
+
+    void processPair(float inLeft, float inRight, float drive);
+
+    float outLeft = 0.0f;
+    float outRight = 0.0f;
+    float inPeakLeft = 1e-4f;
+    float inPeakRight = 1e-4f;
+    float shapedPeakLeft = 1e-4f;
+    float shapedPeakRight = 1e-4f;
+    float normPeakLeft = 1e-4f;
+    float normPeakRight = 1e-4f;
+    float shapedRecipLeft = 0.0f;
+    float shapedRecipRight = 0.0f;
+    float normRecipLeft = 0.0f;
+    float normRecipRight = 0.0f;
+
+private:
+    static float shape(float x, float p, float drive)
+    {
+        const float v = static_cast<float>(static_cast<double>(x) * static_cast<double>(drive)
+                                           / static_cast<double>(p));
+        const double sigma = v < 0.0f ? 1.0 : -1.0;
+        return static_cast<float>((1.0 - std::exp(sigma * static_cast<double>(v))) * sigma);
+    }
+};
+
+inline void ExpFuzzStage::processPair(float inLeft, float inRight, float drive)
+{
+    drive = fuzzUsableDrive(drive);
+    if (inLeft > inPeakLeft)
+        inPeakLeft = inLeft;
+    if (inRight > inPeakRight)
+        inPeakRight = inRight;
+    outLeft = fuzzNormalise(shape(inLeft, inPeakLeft, drive), inPeakLeft, shapedPeakLeft,
+                            shapedRecipLeft, normPeakLeft, normRecipLeft);
+    outRight = fuzzNormalise(shape(inRight, inPeakRight, drive), inPeakRight, shapedPeakRight,
+                             shapedRecipRight, normPeakRight, normRecipRight);
+}
