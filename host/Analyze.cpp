@@ -1,0 +1,2 @@
+#include "Analyze.h"
+void analyze(const AnalyzeOptions&) {}

@@ -1,0 +1,136 @@
+#include "AudioFile.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "HostError.h"
+
+SoundReader::SoundReader(const std::string& path) : path_(path) {
+    file_ = sf_open(path.c_str(), SFM_READ, &info_);
+    if (!file_)
+        throw HostError(path, std::string("cannot read sound file: ") + sf_strerror(nullptr));
+    if (info_.channels < 1 || info_.samplerate < 1)
+        throw HostError(path, "sound file has no channels or no sample rate");
+}
+
+SoundReader::~SoundReader() {
+    if (file_)
+        sf_close(file_);
+}
+
+long long SoundReader::read(float* interleaved, long long frames) {
+    sf_count_t got = sf_readf_float(file_, interleaved, frames);
+    if (got < frames && sf_error(file_) != SF_ERR_NO_ERROR)
+        throw HostError(path_, std::string("read error: ") + sf_strerror(file_));
+    return got;
+}
+
+namespace {
+struct Container {
+    const char* extension;
+    int major;
+    const char* name;
+    bool holdsFloat;
+    bool holdsPcm32;
+    bool compressed;  // the codec decides the sample size
+};
+
+const Container kContainers[] = {
+    {"wav", SF_FORMAT_WAV, "WAV", true, true, false},
+    {"aiff", SF_FORMAT_AIFF, "AIFF", true, true, false},
+    {"aif", SF_FORMAT_AIFF, "AIFF", true, true, false},
+    {"aifc", SF_FORMAT_AIFF, "AIFF", true, true, false},
+    {"au", SF_FORMAT_AU, "AU", true, true, false},
+    {"snd", SF_FORMAT_AU, "AU", true, true, false},
+    {"caf", SF_FORMAT_CAF, "CAF", true, true, false},
+    {"w64", SF_FORMAT_W64, "W64", true, true, false},
+    {"rf64", SF_FORMAT_RF64, "RF64", true, true, false},
+    {"flac", SF_FORMAT_FLAC, "FLAC", false, false, false},
+    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "Ogg Vorbis", false, false, true},
+    {"oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "Ogg Vorbis", false, false, true},
+    {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, "Ogg Opus", false, false, true},
+};
+}  // namespace
+
+int soundFormatFor(const std::string& path, int bits, int channels, int sampleRate,
+                   std::string* name) {
+    size_t dot = path.rfind('.');
+    size_t slash = path.rfind('/');
+    std::string ext;
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const Container* found = nullptr;
+    for (const Container& c : kContainers)
+        if (ext == c.extension)
+            found = &c;
+    if (!found)
+        throw usageError(path, ext.empty() ? "no file extension to choose the format from"
+                                           : "unknown file extension '." + ext + "'");
+    int format = found->major;
+    std::string sample;
+    if (found->compressed) {
+        sample = "";
+    } else if (bits == 16) {
+        format |= SF_FORMAT_PCM_16;
+        sample = "16-bit";
+    } else if (bits == 24) {
+        format |= SF_FORMAT_PCM_24;
+        sample = "24-bit";
+    } else if (bits == 32) {
+        if (!found->holdsPcm32)
+            throw usageError(path, std::string(found->name) + " holds at most 24-bit samples");
+        format |= SF_FORMAT_PCM_32;
+        sample = "32-bit";
+    } else if (found->holdsFloat) {
+        format |= SF_FORMAT_FLOAT;
+        sample = "32-bit float";
+    } else {
+        format |= SF_FORMAT_PCM_24;  // the best a float-less container keeps
+        sample = "24-bit";
+    }
+    SF_INFO check{};
+    check.channels = channels;
+    check.samplerate = sampleRate;
+    check.format = format;
+    if (!sf_format_check(&check))
+        throw usageError(path, std::string(found->name) + " cannot hold " +
+                                   std::to_string(channels) + " channels at " +
+                                   std::to_string(sampleRate) + " Hz");
+    if (name)
+        *name = sample.empty() ? found->name : std::string(found->name) + " " + sample;
+    return format;
+}
+
+SoundWriter::SoundWriter(const std::string& path, int channels, int sampleRate, int bits)
+    : path_(path) {
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = sampleRate;
+    info.format = soundFormatFor(path, bits, channels, sampleRate, &formatName_);
+    temp_ = std::make_unique<AtomicFile>(path);
+    file_ = sf_open(temp_->tempPath().c_str(), SFM_WRITE, &info);
+    if (!file_)
+        throw HostError(path, std::string("cannot write sound file: ") + sf_strerror(nullptr));
+    // Float input beyond full scale would wrap in integer formats.
+    sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+SoundWriter::~SoundWriter() {
+    if (file_)
+        sf_close(file_);
+}
+
+void SoundWriter::write(const float* interleaved, long long frames) {
+    if (sf_writef_float(file_, interleaved, frames) != frames)
+        throw HostError(path_, std::string("write error: ") + sf_strerror(file_));
+}
+
+void SoundWriter::commit() {
+    int err = sf_close(file_);
+    file_ = nullptr;
+    if (err != 0)
+        throw HostError(path_, std::string("write error: ") + sf_error_number(err));
+    temp_->commit();
+}

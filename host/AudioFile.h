@@ -1,0 +1,53 @@
+// Sound files through libsndfile: a streaming reader and a writer that
+// publishes its file only when it is complete.
+#pragma once
+
+#include <sndfile.h>
+
+#include <memory>
+#include <string>
+
+#include "AtomicFile.h"
+
+class SoundReader {
+public:
+    explicit SoundReader(const std::string& path);
+    ~SoundReader();
+    SoundReader(const SoundReader&) = delete;
+    SoundReader& operator=(const SoundReader&) = delete;
+
+    int channels() const { return info_.channels; }
+    int sampleRate() const { return info_.samplerate; }
+    long long frames() const { return static_cast<long long>(info_.frames); }
+    // Reads up to `frames` interleaved frames; returns how many it got.
+    long long read(float* interleaved, long long frames);
+
+private:
+    std::string path_;
+    SF_INFO info_{};
+    SNDFILE* file_ = nullptr;
+};
+
+class SoundWriter {
+public:
+    // bits 0 means 32-bit float where the container holds it.
+    SoundWriter(const std::string& path, int channels, int sampleRate, int bits);
+    ~SoundWriter();
+    SoundWriter(const SoundWriter&) = delete;
+    SoundWriter& operator=(const SoundWriter&) = delete;
+
+    void write(const float* interleaved, long long frames);
+    void commit();
+    const std::string& formatName() const { return formatName_; }
+
+private:
+    std::string path_;
+    std::unique_ptr<AtomicFile> temp_;
+    SNDFILE* file_ = nullptr;
+    std::string formatName_;
+};
+
+// The container and sample format for a file name; throws a usage error
+// for an unknown extension or a sample size the container cannot hold.
+int soundFormatFor(const std::string& path, int bits, int channels, int sampleRate,
+                   std::string* name);

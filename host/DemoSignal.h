@@ -1,0 +1,15 @@
+// Built-in test material for when no input file is given: a few seconds of
+// plucked chords, a bass line and a slow sweep, the same on every run.
+#pragma once
+
+#include <vector>
+
+struct DemoSignal {
+    int sampleRate = 44100;
+    int channels = 2;
+    std::vector<float> interleaved;
+    long long frames() const { return static_cast<long long>(interleaved.size()) / channels; }
+};
+
+// channels 1 gives the mono sum, anything else stereo.
+DemoSignal makeDemoSignal(int channels, int sampleRate = 44100, double seconds = 8.0);

@@ -1,0 +1,56 @@
+#include "PluginInstance.h"
+
+#include <cstring>
+
+#include "HostError.h"
+
+PluginInstance::~PluginInstance() {
+    if (effect_)
+        effect_->dispatcher(effect_, effClose, 0, 0, nullptr, 0.0f);
+}
+
+PluginInstance::PluginInstance(PluginInstance&& other) noexcept
+    : effect_(other.effect_), path_(std::move(other.path_)) {
+    other.effect_ = nullptr;
+}
+
+intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                  float opt) const {
+    return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
+}
+
+bool PluginInstance::canReplace() const {
+    return (effect_->flags & effFlagsCanReplacing) && effect_->processReplacing;
+}
+
+void PluginInstance::setParameter(int index, float value) const {
+    if (effect_->setParameter)
+        effect_->setParameter(effect_, index, value);
+}
+
+float PluginInstance::getParameter(int index) const {
+    return effect_->getParameter ? effect_->getParameter(effect_, index) : 0.0f;
+}
+
+void PluginInstance::open(float sampleRate, int blockSize) const {
+    dispatch(effOpen);
+    dispatch(effSetSampleRate, 0, 0, nullptr, sampleRate);
+    dispatch(effSetBlockSize, 0, blockSize);
+}
+
+void PluginInstance::run(float** inputs, float** outputs, int frames, bool accumulate) const {
+    if (accumulate)
+        effect_->process(effect_, inputs, outputs, frames);
+    else
+        effect_->processReplacing(effect_, inputs, outputs, frames);
+}
+
+std::string PluginInstance::text(int32_t opcode, int32_t index) const {
+    // Plug-ins write past the nominal 8 or 24 bytes often enough that a
+    // generous, zeroed buffer is cheaper than the crash.
+    char buffer[512];
+    std::memset(buffer, 0, sizeof buffer);
+    dispatch(opcode, index, 0, buffer);
+    buffer[sizeof buffer - 1] = '\0';
+    return buffer;
+}

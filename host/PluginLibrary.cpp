@@ -1,0 +1,52 @@
+#include "PluginLibrary.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "HostCallback.h"
+#include "HostError.h"
+
+PluginLibrary::PluginLibrary(std::string path) : path_(std::move(path)) {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0)
+        throw HostError(path_, std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        throw HostError(path_, "is a directory, not a plug-in library");
+    // dlopen looks a bare name up in the library path; a plug-in argument
+    // always means a file.
+    std::string open = path_.find('/') == std::string::npos ? "./" + path_ : path_;
+    handle_ = ::dlopen(open.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+        const char* why = ::dlerror();
+        throw HostError(path_, std::string("cannot load library: ") + (why ? why : "unknown error"));
+    }
+    // Newer plug-ins export the entry under a second name; prefer it, since
+    // `main` may be missing there.
+    void* sym = ::dlsym(handle_, "VSTPluginMain");
+    if (!sym)
+        sym = ::dlsym(handle_, "main");
+    if (!sym) {
+        ::dlclose(handle_);
+        throw HostError(path_, "not a plug-in: no entry symbol 'main'");
+    }
+    entry_ = reinterpret_cast<EntryProc>(sym);
+}
+
+PluginLibrary::~PluginLibrary() {
+    if (handle_)
+        ::dlclose(handle_);
+}
+
+PluginInstance PluginLibrary::instantiate() const {
+    AEffect* effect = entry_(hostCallback);
+    if (!effect)
+        throw HostError(path_, "the plug-in's entry returned no effect");
+    if (effect->magic != kEffectMagic)
+        throw HostError(path_, "not a plug-in: wrong magic in the effect record");
+    if (!effect->dispatcher)
+        throw HostError(path_, "the effect record has no dispatcher");
+    return PluginInstance(effect, path_);
+}

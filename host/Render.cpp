@@ -1,0 +1,247 @@
+#include "Render.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "AudioFile.h"
+#include "BlockProcessor.h"
+#include "DemoSignal.h"
+#include "HostError.h"
+#include "PluginLibrary.h"
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void onInterrupt(int) { interrupted = 1; }
+
+// Frames come from a file or from the demo signal, interleaved.
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual int channels() const = 0;
+    virtual int sampleRate() const = 0;
+    virtual long long frames() const = 0;
+    virtual long long read(float* interleaved, long long frames) = 0;
+};
+
+class FileSource : public Source {
+public:
+    explicit FileSource(const std::string& path) : reader_(path) {}
+    int channels() const override { return reader_.channels(); }
+    int sampleRate() const override { return reader_.sampleRate(); }
+    long long frames() const override { return reader_.frames(); }
+    long long read(float* out, long long n) override { return reader_.read(out, n); }
+
+private:
+    SoundReader reader_;
+};
+
+class DemoSource : public Source {
+public:
+    explicit DemoSource(int channels) : demo_(makeDemoSignal(channels)) {}
+    int channels() const override { return demo_.channels; }
+    int sampleRate() const override { return demo_.sampleRate; }
+    long long frames() const override { return demo_.frames(); }
+    long long read(float* out, long long n) override {
+        long long got = std::min(n, demo_.frames() - pos_);
+        std::memcpy(out, demo_.interleaved.data() + pos_ * demo_.channels,
+                    static_cast<size_t>(got * demo_.channels) * sizeof(float));
+        pos_ += got;
+        return got;
+    }
+
+private:
+    DemoSignal demo_;
+    long long pos_ = 0;
+};
+
+double dbfs(double linear) { return linear > 0 ? 20.0 * std::log10(linear) : -INFINITY; }
+
+class Progress {
+public:
+    Progress(bool enabled, long long total) : enabled_(enabled && ::isatty(2)), total_(total) {}
+    void update(long long done) {
+        if (!enabled_ || total_ <= 0)
+            return;
+        auto now = std::chrono::steady_clock::now();
+        // Only a render that takes a while earns a bar.
+        if (now - start_ < std::chrono::milliseconds(500) || now - last_ < std::chrono::milliseconds(100))
+            return;
+        last_ = now;
+        int width = 40, filled = static_cast<int>(width * std::min(1.0, double(done) / total_));
+        std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################",
+                     width - filled, "", static_cast<int>(100.0 * done / total_));
+        shown_ = true;
+    }
+    ~Progress() {
+        if (shown_)
+            std::fprintf(stderr, "\r%*s\r", 48, "");
+    }
+
+private:
+    bool enabled_;
+    long long total_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), last_{};
+};
+
+}  // namespace
+
+void render(const RenderOptions& o) {
+    if (o.blockSize < 1)
+        throw usageError("--block " + std::to_string(o.blockSize), "must be at least 1");
+    if (!(o.tailSeconds >= 0) || o.tailSeconds > 3600)
+        throw usageError("--tail", "must be 0 to 3600 seconds");
+    // Fail on a bad output name before any work is done.
+    soundFormatFor(o.output, o.bits, 1, 44100, nullptr);
+
+    PluginLibrary library(o.plugin);
+    PluginInstance plugin = library.instantiate();
+    const int ins = plugin.numInputs(), outs = plugin.numOutputs();
+    if (outs < 1)
+        throw HostError(o.plugin, "the plug-in has no outputs");
+    if (o.accumulate && !plugin.record().process)
+        throw HostError(o.plugin, "the plug-in has no accumulating process");
+    bool accumulate = o.accumulate;
+    if (!accumulate && !plugin.canReplace()) {
+        if (!plugin.record().process)
+            throw HostError(o.plugin, "the plug-in has no processing function");
+        accumulate = true;
+        if (!o.quiet)
+            std::fprintf(stderr, "fxhost: note: the plug-in cannot replace; accumulating instead\n");
+    }
+
+    std::unique_ptr<Source> source;
+    if (o.input.empty())
+        source = std::make_unique<DemoSource>(ins == 1 ? 1 : 2);
+    else
+        source = std::make_unique<FileSource>(o.input);
+    const std::string inName = o.input.empty() ? "demo signal" : o.input;
+    const int fileChannels = source->channels();
+    const int rate = source->sampleRate();
+    if (fileChannels > 1 && fileChannels > ins)
+        throw HostError(inName, std::to_string(fileChannels) + " channels, but the plug-in has " +
+                                    std::to_string(ins) + " input" + (ins == 1 ? "" : "s"));
+    if (!o.quiet && fileChannels > 1 && fileChannels < ins)
+        std::fprintf(stderr, "fxhost: note: %d channels into %d inputs; the rest get silence\n",
+                     fileChannels, ins);
+    if (!o.quiet && outs > fileChannels)
+        std::fprintf(stderr, "fxhost: note: writing all %d plug-in outputs\n", outs);
+
+    plugin.open(static_cast<float>(rate), o.blockSize);
+    applySettings(plugin, o.settings);
+    SoundWriter writer(o.output, outs, rate, o.bits);
+
+    // Big chunks for the file I/O, cut into blocks for the plug-in.
+    const long long chunk = ((65536 + o.blockSize - 1) / o.blockSize) * static_cast<long long>(o.blockSize);
+    const size_t chunkSize = static_cast<size_t>(chunk);
+    std::vector<float> inInterleaved(chunkSize * static_cast<size_t>(fileChannels));
+    std::vector<float> outInterleaved(chunkSize * static_cast<size_t>(outs));
+    std::vector<std::vector<float>> inPlanar(static_cast<size_t>(std::max(1, ins)), std::vector<float>(chunkSize));
+    std::vector<std::vector<float>> outPlanar(static_cast<size_t>(outs), std::vector<float>(chunkSize));
+    std::vector<float*> inPtr, outPtr;
+    for (auto& b : inPlanar)
+        inPtr.push_back(b.data());
+    for (auto& b : outPlanar)
+        outPtr.push_back(b.data());
+    BlockProcessor processor(plugin, o.blockSize, accumulate);
+
+    std::vector<double> peak(static_cast<size_t>(outs)), sumSquares(static_cast<size_t>(outs));
+    const long long tailFrames = std::llround(o.tailSeconds * rate);
+    long long tailLeft = tailFrames, done = 0;
+    const long long expected = source->frames() > 0 ? source->frames() + tailFrames : 0;
+    bool sourceDone = false;
+
+    interrupted = 0;
+    auto oldInt = std::signal(SIGINT, onInterrupt);
+    auto oldTerm = std::signal(SIGTERM, onInterrupt);
+    struct RestoreSignals {
+        void (*i)(int);
+        void (*t)(int);
+        ~RestoreSignals() {
+            std::signal(SIGINT, i);
+            std::signal(SIGTERM, t);
+        }
+    } restore{oldInt, oldTerm};
+
+    Progress progress(!o.quiet, expected);
+    plugin.resume();
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (interrupted)
+            throw HostError("render", "interrupted");
+        long long got = 0;
+        if (!sourceDone) {
+            got = source->read(inInterleaved.data(), chunk);
+            sourceDone = got < chunk;
+        }
+        // De-interleave: mono feeds every input; inputs without a channel
+        // and the tail after the end get silence.
+        const float* src = inInterleaved.data();
+        if (fileChannels == 1) {
+            for (int c = 0; c < ins; ++c)
+                std::memcpy(inPtr[static_cast<size_t>(c)], src, static_cast<size_t>(got) * sizeof(float));
+        } else {
+            for (int c = 0; c < fileChannels; ++c) {
+                float* dst = inPtr[static_cast<size_t>(c)];
+                for (long long i = 0; i < got; ++i)
+                    dst[i] = src[i * fileChannels + c];
+            }
+            for (int c = fileChannels; c < ins; ++c)
+                std::memset(inPtr[static_cast<size_t>(c)], 0, static_cast<size_t>(got) * sizeof(float));
+        }
+        long long frames = got;
+        if (got < chunk && tailLeft > 0) {
+            long long extra = std::min(chunk - got, tailLeft);
+            for (int c = 0; c < ins; ++c)
+                std::memset(inPtr[static_cast<size_t>(c)] + got, 0, static_cast<size_t>(extra) * sizeof(float));
+            tailLeft -= extra;
+            frames += extra;
+        }
+        if (frames == 0)
+            break;
+        processor.process(inPtr.data(), outPtr.data(), frames);
+        for (int c = 0; c < outs; ++c) {
+            const float* s = outPtr[static_cast<size_t>(c)];
+            float* dst = outInterleaved.data() + c;
+            double pk = peak[static_cast<size_t>(c)], sq = 0;
+            for (long long i = 0; i < frames; ++i) {
+                const float v = s[i];
+                dst[i * outs] = v;
+                pk = std::max(pk, static_cast<double>(std::fabs(v)));
+                sq += static_cast<double>(v) * v;
+            }
+            peak[static_cast<size_t>(c)] = pk;
+            sumSquares[static_cast<size_t>(c)] += sq;
+        }
+        writer.write(outInterleaved.data(), frames);
+        done += frames;
+        progress.update(done);
+    }
+    plugin.suspend();
+    writer.commit();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    if (o.quiet)
+        return;
+    std::printf("rendered  %lld frames (%.3f s at %d Hz) from %s into %s (%s)\n", done,
+                double(done) / rate, rate, inName.c_str(), o.output.c_str(), writer.formatName().c_str());
+    for (int c = 0; c < outs; ++c) {
+        double rms = done > 0 ? std::sqrt(sumSquares[static_cast<size_t>(c)] / done) : 0.0;
+        std::printf("channel %d peak %7.2f dBFS  RMS %7.2f dBFS\n", c + 1, dbfs(peak[static_cast<size_t>(c)]),
+                    dbfs(rms));
+    }
+    if (seconds > 0)
+        std::printf("speed     %.1fx real time\n", (double(done) / rate) / seconds);
+    for (int c = 0; c < outs; ++c)
+        if (!std::isfinite(sumSquares[static_cast<size_t>(c)]))
+            std::fprintf(stderr, "fxhost: note: output channel %d holds non-finite samples\n", c + 1);
+}
