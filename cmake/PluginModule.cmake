@@ -13,3 +13,12 @@ function(vevara_plugin_link_options target)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
     ${PROJECT_SOURCE_DIR}/frame/exports.map)
 endfunction()
+
+# vevara_check_exports(target): a CTest (label `abi`) that fails when the
+# built module's dynamic symbol table defines anything but `main`.
+function(vevara_check_exports target)
+  add_test(NAME ${target}_exports
+    COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${target}> -DNM=${CMAKE_NM}
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
+  set_tests_properties(${target}_exports PROPERTIES LABELS abi)
+endfunction()
