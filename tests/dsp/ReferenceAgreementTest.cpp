@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+#include "AnarchikStage.h"
+#include "AtanFuzzStage.h"
+#include "BiquadFilter.h"
+#include "ExpFuzzStage.h"
+#include "SoftClipStage.h"
+#include "support/ReferenceChain.h"
+
+namespace {
+
+std::uint32_t bitsOf(float x)
+{
+    std::uint32_t b;
+    std::memcpy(&b, &x, 4);
+    return b;
+}
+
+// Long random run through the real chain and the literal one side by side:
+// random signal levels (down to subnormal, up past the clip levels), random
+// redesigns, thresholds (also outside [0, 1]), drives and resets between
+// frames. Every output must agree bit for bit.
+TEST(ReferenceAgreement, RealChainMatchesLiteralChainBitForBit)
+{
+    std::mt19937 rng(20240611);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> logF(std::log(104.4f), std::log(20000.08f));
+    std::uniform_real_distribution<float> logQ(std::log(0.01f), std::log(1.0f));
+    std::uniform_real_distribution<float> threshold(-0.2f, 1.2f);
+    std::uniform_int_distribution<int> type(1, 4);
+    const float levels[] = {1e-39f, 1e-20f, 1e-3f, 0.3f, 1.0f, 4.0f, 80.0f};
+    std::uniform_int_distribution<int> level(0, 6);
+
+    BiquadFilter filter;
+    SoftClipStage soft;
+    AnarchikStage anarchik;
+    AtanFuzzStage atanFuzz;
+    ExpFuzzStage expFuzz;
+    reference::Biquad refFilter;
+    reference::Soft refSoft;
+    reference::Anarchik refAnarchik;
+    reference::AtanFuzz refAtan;
+    reference::ExpFuzz refExp;
+
+    float drive = 1.5f;
+    float gain = 0.3f;
+    long mismatches = 0;
+    for (int frame = 0; frame < 400000; ++frame) {
+        if (frame == 0 || rng() % 512 == 0) {
+            const float f = std::exp(logF(rng)), q = std::exp(logQ(rng));
+            const int t = type(rng);
+            filter.design(f, q, 44100.0f, static_cast<FilterType>(t));
+            refFilter.design(f, q, 44100.0f, t);
+        }
+        if (frame == 0 || rng() % 1024 == 0) {
+            const float t = rng() % 8 == 0 ? 0.5f : threshold(rng);
+            soft.setThreshold(t);
+            anarchik.setThreshold(t);
+            refSoft.setThreshold(t);
+            refAnarchik.setThreshold(t);
+            drive = t <= 0.75f ? t * 75.0f + 1.5f : (t - 0.75f) * 200.0f + 100.0f;
+            if (rng() % 16 == 0)
+                drive = 0.0f;
+        }
+        if (frame == 0 || rng() % 8192 == 0) {
+            filter.reset();
+            refFilter.reset();
+        }
+        if (rng() % 2048 == 0)
+            gain = levels[level(rng)];
+
+        const float xl = unit(rng) * gain, xr = unit(rng) * gain;
+        const float yl = filter.processSample(0, xl), yr = filter.processSample(1, xr);
+        const float ryl = refFilter.processSample(0, xl), ryr = refFilter.processSample(1, xr);
+        soft.processPair(yl, yr);
+        anarchik.processPair(yl, yr);
+        atanFuzz.processPair(yl, yr, drive);
+        expFuzz.processPair(yl, yr, drive);
+        refSoft.processPair(ryl, ryr);
+        refAnarchik.processPair(ryl, ryr);
+        refAtan.processPair(ryl, ryr, drive);
+        refExp.processPair(ryl, ryr, drive);
+
+        const bool same = bitsOf(yl) == bitsOf(ryl) && bitsOf(yr) == bitsOf(ryr)
+                          && bitsOf(soft.outLeft) == bitsOf(refSoft.outLeft)
+                          && bitsOf(soft.outRight) == bitsOf(refSoft.outRight)
+                          && bitsOf(anarchik.outLeft) == bitsOf(refAnarchik.outLeft)
+                          && bitsOf(anarchik.outRight) == bitsOf(refAnarchik.outRight)
+                          && bitsOf(atanFuzz.outLeft) == bitsOf(refAtan.outLeft)
+                          && bitsOf(atanFuzz.outRight) == bitsOf(refAtan.outRight)
+                          && bitsOf(expFuzz.outLeft) == bitsOf(refExp.outLeft)
+                          && bitsOf(expFuzz.outRight) == bitsOf(refExp.outRight);
+        if (!same && ++mismatches <= 5)
+            ADD_FAILURE() << "frame " << frame << " filter " << yl << "/" << ryl << " soft " << soft.outLeft << "/"
+                          << refSoft.outLeft << " anarchik " << anarchik.outLeft << "/" << refAnarchik.outLeft
+                          << " atan " << atanFuzz.outLeft << "/" << refAtan.outLeft << " exp " << expFuzz.outLeft
+                          << "/" << refExp.outLeft;
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+} // namespace
