@@ -57,8 +57,8 @@ float limitedCutoff(float value) {
 
 }  // namespace
 
-VevaraRivarrtion::VevaraRivarrtion(audioMasterCallback hostCallback)
-    : EffectBase(hostCallback, numPrograms, numParams) {
+VevaraRivarrtion::VevaraRivarrtion(audioMasterCallback callback)
+    : EffectBase(callback, numPrograms, numParams) {
     designSampleRate = sampleRate.load(relaxed);
     distoTypeStep = 0.25f;
     filterTypeStep = 0.25f;

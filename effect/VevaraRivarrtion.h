@@ -27,7 +27,7 @@ public:
     static constexpr int32_t numPrograms = 16;
     static constexpr int32_t numParams = 6;
 
-    explicit VevaraRivarrtion(audioMasterCallback hostCallback);
+    explicit VevaraRivarrtion(audioMasterCallback callback);
     ~VevaraRivarrtion() override;
 
     void setParameter(int32_t index, float value) override;

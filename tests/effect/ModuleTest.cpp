@@ -1,0 +1,41 @@
+// The built module as a host loads it: one symbol, a working record.
+#include <dlfcn.h>
+
+#include "EffectHarness.h"
+
+namespace {
+
+intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+TEST(Module, LoadsAndProcesses) {
+    void* library = dlopen(VEVARA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    using Entry = AEffect* (*)(audioMasterCallback);
+    auto entry = reinterpret_cast<Entry>(dlsym(library, "main"));
+    ASSERT_NE(entry, nullptr);
+    AEffect* e = entry(hostCallback);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->uniqueID, fourCharCode('Z', 'r', '5', '8'));
+    EXPECT_EQ(e->flags, 24);
+    EXPECT_EQ(e->numPrograms, 16);
+    EXPECT_EQ(e->numParams, 6);
+    EXPECT_EQ(e->numInputs, 2);
+    EXPECT_EQ(e->numOutputs, 2);
+
+    const Stereo in = noise(256, 61);
+    Stereo out(256);
+    float* inputs[2] = {const_cast<float*>(in.left.data()), const_cast<float*>(in.right.data())};
+    float* outputs[2] = {out.left.data(), out.right.data()};
+    e->setParameter(e, distoTypeParam, 0.3f);
+    e->processReplacing(e, inputs, outputs, 256);
+    Plugin inProcess;
+    inProcess.set(distoTypeParam, 0.3f);
+    EXPECT_TRUE(out == inProcess.replaced(in));
+
+    EXPECT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f), 1);
+    dlclose(library);
+}
+
+}  // namespace
