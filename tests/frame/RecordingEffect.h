@@ -16,6 +16,16 @@ struct Call {
 };
 using CallLog = std::vector<Call>;
 
+// Readable failure messages in tests.
+template <typename Stream>
+Stream& operator<<(Stream& out, const Call& call) {
+    out << '"' << call.what << '"';
+    if (call.ptr) {
+        out << " @" << call.ptr;
+    }
+    return out;
+}
+
 class TestEditor : public Editor {
 public:
     explicit TestEditor(CallLog& callLog) : log(callLog) {}
