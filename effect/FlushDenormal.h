@@ -9,8 +9,5 @@ inline float flushDenormal(float x)
 {
     std::uint32_t bits;
     std::memcpy(&bits, &x, sizeof bits);
-    const std::uint32_t keep = 0u - static_cast<std::uint32_t>((bits & 0x7F800000u) != 0u);
-    bits &= keep;
-    std::memcpy(&x, &bits, sizeof bits);
-    return x;
+    return (bits & 0x7F800000u) != 0u ? x : 0.0f;
 }
