@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -101,6 +102,8 @@ void render(const RenderOptions& o) {
     if (!(o.tailSeconds >= 0) || o.tailSeconds > 3600)
         throw usageError("--tail", "must be 0 to 3600 seconds");
     // Fail on a bad output name before any work is done.
+    if (std::filesystem::is_directory(o.output))
+        throw usageError(o.output, "is a folder, not a file");
     soundFormatFor(o.output, o.bits, 1, 44100, nullptr);
 
     PluginLibrary library(o.plugin);

@@ -1,0 +1,56 @@
+// fxhost analyze measures what the plug-in does: with the distortion out of
+// the way (soft stage at Threshold 0 passes the signal on), the measured
+// magnitude must be the designed low pass.
+#include <cmath>
+#include <complex>
+
+#include "HostTestSupport.h"
+
+namespace {
+
+using AnalyzeTest = HostTest;
+
+// Cookbook low pass at the plug-in's cutoff mapping, in double precision.
+double lowPassDb(double cutoffParam, double q, double hz, double rate) {
+    const double f0 = std::exp((cutoffParam + 1.5169) * 3.940517) - 290.0;
+    const double w0 = 2 * kPi * f0 / rate, cw = std::cos(w0), alpha = std::sin(w0) / (2 * q);
+    const double b0 = (1 - cw) / 2, b1 = 1 - cw, b2 = b0, a0 = 1 + alpha, a1 = -2 * cw, a2 = 1 - alpha;
+    const std::complex<double> z1 = std::polar(1.0, -2 * kPi * hz / rate), z2 = z1 * z1;
+    const std::complex<double> h = (b0 + b1 * z1 + b2 * z2) / (a0 + a1 * z1 + a2 * z2);
+    return 20 * std::log10(std::abs(h));
+}
+
+TEST_F(AnalyzeTest, MagnitudeResponseMatchesTheDesignedLowPass) {
+    RunResult r = run({"analyze", VEVARA_PLUGIN_PATH, "--param", "Filter Type=0", "--param", "Cutoff=0.5",
+                       "--param", "Q Factor=0.7", "--param", "Threshold=0", "--out", path("plots")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* f : {"magnitude.png", "transfer.png", "harmonics.png", "magnitude.csv", "transfer.csv",
+                          "spectrum.csv", "harmonics.csv"})
+        EXPECT_GT(fs::file_size(path("plots/") + f), 100u) << f;
+
+    std::ifstream csv(path("plots/magnitude.csv"));
+    std::string line;
+    std::getline(csv, line);
+    ASSERT_EQ(line, "frequency_hz,output1_db,output2_db");
+    int compared = 0;
+    double worst = 0;
+    while (std::getline(csv, line)) {
+        double hz, left, right;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &hz, &left, &right), 3) << line;
+        if (hz > 10000)
+            break;
+        const double expected = lowPassDb(0.5, double(0.7f), hz, 44100);
+        worst = std::max({worst, std::fabs(left - expected), std::fabs(right - expected)});
+        ++compared;
+    }
+    EXPECT_GT(compared, 10000);
+    EXPECT_LT(worst, 0.5);
+
+    // A linear chain has no harmonics to speak of.
+    const std::string harmonics = slurp(path("plots/harmonics.csv"));
+    double thd = -1;
+    ASSERT_EQ(std::sscanf(harmonics.substr(harmonics.find("# THD output 1: ")).c_str(), "# THD output 1: %lf", &thd), 1);
+    EXPECT_LT(thd, 0.01);
+}
+
+}  // namespace

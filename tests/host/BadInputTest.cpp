@@ -1,0 +1,92 @@
+// Every way a command line or its files can be wrong: one line on stderr
+// naming the thing and the problem, the right exit status, and no file
+// left behind.
+#include <set>
+
+#include "HostTestSupport.h"
+
+namespace {
+
+using BadInputTest = HostTest;
+
+std::set<std::string> filesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+TEST_F(BadInputTest, ReportsOneLineWithStatusAndLeavesNoOutput) {
+    writeSound(path("stereo.wav"), testSignal(2, 1000));
+    writeSound(path("three.wav"), testSignal(3, 1000));
+    std::ofstream(path("text.wav")) << "not a sound file\n";
+    std::ofstream(path("blocker")) << "a file where a folder should be\n";
+    const std::set<std::string> before = filesIn(dir);
+
+    const std::string plugin = VEVARA_PLUGIN_PATH;
+    const std::string in = path("stereo.wav"), out = path("out.wav");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;  // expected on stderr after "fxhost: "
+    };
+    const Case cases[] = {
+        {{"render", path("nosuch.so"), in, out}, 1, path("nosuch.so") + ": No such file"},
+        {{"render", NO_ENTRY_PLUGIN, in, out}, 1, "no entry symbol"},
+        {{"render", NULL_ENTRY_PLUGIN, in, out}, 1, "entry returned no effect"},
+        {{"render", BAD_MAGIC_PLUGIN, in, out}, 1, "wrong magic"},
+        {{"info", BAD_MAGIC_PLUGIN}, 1, "wrong magic"},
+        {{"render", path("stereo.wav"), in, out}, 1, "cannot load library"},
+        {{"render", plugin, path("missing.wav"), out}, 1, path("missing.wav") + ": cannot read sound file"},
+        {{"render", plugin, path("text.wav"), out}, 1, path("text.wav") + ": cannot read sound file"},
+        {{"render", plugin, path("three.wav"), out}, 1, "3 channels, but the plug-in has 2 inputs"},
+        {{"render", plugin, in, out, "--param", "Resonance=0.5"}, 2, "no parameter named 'Resonance'"},
+        {{"render", plugin, in, out, "--param", "99=0.5"}, 2, "no parameter 99"},
+        {{"render", plugin, in, out, "--param", "Cutoff=1.5"}, 2, "Cutoff=1.5: value 1.5 out of range 0..1"},
+        {{"render", plugin, in, out, "--param", "Cutoff=-0.1"}, 2, "out of range 0..1"},
+        {{"render", plugin, in, out, "--param", "Cutoff=abc"}, 2, "is not a number"},
+        {{"render", plugin, in, out, "--param", "Cutoff"}, 2, "expected NAME=VALUE"},
+        {{"render", plugin, in, out, "--program", "16"}, 2, "--program 16: out of range"},
+        {{"render", plugin, in, out, "--block", "0"}, 2, "--block"},
+        {{"render", plugin, in, out, "--bits", "8"}, 2, "--bits"},
+        {{"render", plugin, in, path("out.xyz")}, 2, "unknown file extension '.xyz'"},
+        {{"render", plugin, in, path("out.flac"), "--bits", "32"}, 2, "at most 24-bit"},
+        {{"render", plugin, in, path("nodir/out.wav")}, 1, path("nodir/out.wav") + ": cannot create"},
+        {{"render", plugin, in, path("blocker/out.wav")}, 1, "cannot create"},
+        {{"render", plugin, in, dir.string()}, 2, "is a folder"},
+        {{"render", plugin}, 2, ""},
+        {{"frobnicate"}, 2, ""},
+        {{"analyze", plugin, "--out", path("blocker/sub")}, 1, "cannot create folder"},
+        {{"analyze", plugin, "--out", path("an"), "--param", "Drive=1"}, 2, "no parameter named 'Drive'"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run(c.args);
+        const std::string what = testing::PrintToString(c.args);
+        EXPECT_EQ(r.status, c.status) << what << "\n" << r.err;
+        EXPECT_EQ(r.err.rfind("fxhost: ", 0), 0u) << what << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << what << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << "\n" << r.err;
+        std::set<std::string> after = filesIn(dir);
+        after.erase("an");  // analyze makes its folder before it checks names
+        EXPECT_EQ(after, before) << what;
+        fs::remove_all(path("an"));
+    }
+}
+
+TEST_F(BadInputTest, HelpIsUsageOnStdoutWithStatusZero) {
+    for (const char* cmd : {"info", "render", "analyze"}) {
+        RunResult r = run({cmd, "-h"});
+        EXPECT_EQ(r.status, 0) << cmd;
+        EXPECT_NE(r.out.find("PLUGIN"), std::string::npos) << cmd << r.out;
+    }
+}
+
+TEST_F(BadInputTest, FailedRenderKeepsAnExistingOutputUntouched) {
+    writeSound(path("in.wav"), testSignal(3, 100));
+    std::ofstream(path("out.wav")) << "precious";
+    RunResult r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(slurp(path("out.wav")), "precious");
+}
+
+}  // namespace

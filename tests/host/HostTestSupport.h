@@ -1,0 +1,110 @@
+// Running the fxhost binary and handling the sound files around it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct RunResult {
+    int status;
+    std::string out, err;
+};
+
+inline std::string shellQuote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+inline std::string slurp(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A scratch folder per test, removed afterwards.
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/fxhost-test-XXXXXX";
+        dir = mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    RunResult run(const std::vector<std::string>& args) const {
+        std::string cmd = shellQuote(FXHOST_PATH);
+        for (const std::string& a : args)
+            cmd += " " + shellQuote(a);
+        const fs::path out = dir / ".stdout", err = dir / ".stderr";
+        cmd += " >" + shellQuote(out) + " 2>" + shellQuote(err);
+        int raw = std::system(cmd.c_str());
+        RunResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+
+    fs::path dir;
+};
+
+struct Sound {
+    int channels = 0, rate = 0;
+    std::vector<float> samples;  // interleaved
+    long frames() const { return channels ? static_cast<long>(samples.size()) / channels : 0; }
+};
+
+inline void writeSound(const std::string& path, const Sound& s) {
+    SF_INFO info{};
+    info.channels = s.channels;
+    info.samplerate = s.rate;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << path;
+    sf_writef_float(f, s.samples.data(), s.frames());
+    sf_close(f);
+}
+
+inline Sound readSound(const std::string& path) {
+    SF_INFO info{};
+    Sound s;
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f)
+        return s;
+    s.channels = info.channels;
+    s.rate = info.samplerate;
+    s.samples.resize(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_float(f, s.samples.data(), info.frames);
+    sf_close(f);
+    return s;
+}
+
+// Deterministic, busy material: a few partials and a bit of noise.
+inline Sound testSignal(int channels, long frames, int rate = 44100) {
+    Sound s{channels, rate, std::vector<float>(static_cast<size_t>(channels * frames))};
+    unsigned state = 12345;
+    for (long i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) {
+            state = state * 1664525u + 1013904223u;
+            double noise = (state >> 8) / 16777216.0 - 0.5;
+            double t = double(i) / rate;
+            s.samples[static_cast<size_t>(i * channels + c)] = static_cast<float>(
+                0.4 * std::sin(2 * kPi * (220 + 110 * c) * t) + 0.2 * std::sin(2 * kPi * 3150 * t) + 0.2 * noise);
+        }
+    return s;
+}

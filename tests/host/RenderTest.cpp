@@ -1,0 +1,151 @@
+// fxhost render and info against our own plug-in: the audio must be what
+// the plug-in makes when driven directly, whatever the block size or mode.
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "AEffect.h"
+#include "HostTestSupport.h"
+
+namespace {
+
+extern "C" intptr_t testHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// The plug-in driven in-process, the way a host does it, in fixed blocks.
+Sound renderDirectly(const Sound& in, const std::vector<std::pair<int, float>>& params, int block) {
+    void* lib = dlopen(VEVARA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(lib, nullptr);
+    auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(lib, "main"));
+    AEffect* e = entry(testHost);
+    e->dispatcher(e, effOpen, 0, 0, nullptr, 0);
+    e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, static_cast<float>(in.rate));
+    e->dispatcher(e, effSetBlockSize, 0, block, nullptr, 0);
+    for (auto [index, value] : params)
+        e->setParameter(e, index, value);
+    e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0);
+    const long n = in.frames();
+    std::vector<float> inL(static_cast<size_t>(n)), inR(static_cast<size_t>(n)), outL(inL), outR(inL);
+    for (long i = 0; i < n; ++i) {
+        inL[static_cast<size_t>(i)] = in.samples[static_cast<size_t>(i * in.channels)];
+        inR[static_cast<size_t>(i)] = in.samples[static_cast<size_t>(i * in.channels + in.channels - 1)];
+    }
+    for (long pos = 0; pos < n; pos += block) {
+        float* ins[2] = {inL.data() + pos, inR.data() + pos};
+        float* outs[2] = {outL.data() + pos, outR.data() + pos};
+        e->processReplacing(e, ins, outs, static_cast<int32_t>(std::min<long>(block, n - pos)));
+    }
+    e->dispatcher(e, effMainsChanged, 0, 0, nullptr, 0);
+    e->dispatcher(e, effClose, 0, 0, nullptr, 0);
+    dlclose(lib);
+    Sound out{2, in.rate, std::vector<float>(static_cast<size_t>(2 * n))};
+    for (long i = 0; i < n; ++i) {
+        out.samples[static_cast<size_t>(2 * i)] = outL[static_cast<size_t>(i)];
+        out.samples[static_cast<size_t>(2 * i + 1)] = outR[static_cast<size_t>(i)];
+    }
+    return out;
+}
+
+bool sameBits(const Sound& a, const Sound& b) {
+    return a.channels == b.channels && a.samples.size() == b.samples.size() &&
+           std::memcmp(a.samples.data(), b.samples.data(), a.samples.size() * sizeof(float)) == 0;
+}
+
+// Band pass into fuzz atan: stateful filter and an adaptive stage, so any
+// difference in blocks, order or mode shows in the bits.
+const std::vector<std::string> kCharacter = {"--param", "Filter Type=0.5", "--param", "cutoff=0.55",
+                                             "--param", " q factor =0.6", "--param", "3=0.25",
+                                             "--param", "Threshold=0.4", "--param", "5=0.45"};
+const std::vector<std::pair<int, float>> kCharacterParams = {{0, 0.5f}, {1, 0.55f}, {2, 0.6f},
+                                                             {3, 0.25f}, {4, 0.4f}, {5, 0.45f}};
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+using RenderTest = HostTest;
+
+TEST_F(RenderTest, EqualsDrivingThePluginDirectlyForEveryBlockSizeAndMode) {
+    const Sound in = testSignal(2, 9000);
+    writeSound(path("in.wav"), in);
+    const Sound expected = renderDirectly(in, kCharacterParams, 512);
+
+    struct Case {
+        std::vector<std::string> extra;
+    };
+    const Case cases[] = {{{}}, {{"--block", "1"}}, {{"--block", "7"}}, {{"--block", "4096"}},
+                          {{"--accumulate"}}, {{"--accumulate", "--block", "7"}}};
+    for (const Case& c : cases) {
+        auto args = concat({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "--quiet"}, kCharacter);
+        args = concat(args, c.extra);
+        RunResult r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(sameBits(readSound(path("out.wav")), expected)) << testing::PrintToString(c.extra);
+    }
+}
+
+TEST_F(RenderTest, MonoFeedsBothInputsAndTailAddsSilenceAfterTheInput) {
+    const Sound mono = testSignal(1, 4410);
+    writeSound(path("mono.wav"), mono);
+    RunResult r = run(concat({"render", VEVARA_PLUGIN_PATH, path("mono.wav"), path("out.wav"), "--quiet",
+                              "--tail", "0.5"}, kCharacter));
+    ASSERT_EQ(r.status, 0) << r.err;
+    Sound out = readSound(path("out.wav"));
+    Sound padded = mono;
+    padded.samples.resize(mono.samples.size() + 22050);
+    EXPECT_TRUE(sameBits(out, renderDirectly(padded, kCharacterParams, 512)));
+}
+
+TEST_F(RenderTest, ProgramComesBeforeParametersAndBothReachThePlugin) {
+    RunResult r = run({"info", VEVARA_PLUGIN_PATH, "--json", "--program", "3", "--param", "CUTOFF=0.25",
+                       "--param", "4=0.5"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"currentProgram\": 3"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"name\": \"Cutoff\", \"label\": \"Hz\", \"value\": 0.25, \"display\": \"766\""),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"name\": \"Threshold\", \"label\": \"%\", \"value\": 0.5, \"display\": \"50\""),
+              std::string::npos) << r.out;
+
+    // Gain 0 silences the output, unless a later program change resets it.
+    writeSound(path("in.wav"), testSignal(2, 2000));
+    r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "-q", "--program", "0", "--param", "gain=0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (float v : readSound(path("out.wav")).samples)
+        ASSERT_EQ(v, 0.0f);
+}
+
+TEST_F(RenderTest, InfoShowsRawTextsOnRequestAndValidJson) {
+    RunResult raw = run({"info", VEVARA_PLUGIN_PATH, "--raw"});
+    ASSERT_EQ(raw.status, 0) << raw.err;
+    EXPECT_NE(raw.out.find("\" Filter Type \""), std::string::npos) << raw.out;
+    EXPECT_NE(raw.out.find("Zr58"), std::string::npos);
+    EXPECT_NE(raw.out.find("can-mono, can-replacing"), std::string::npos);
+    EXPECT_NE(raw.out.find("Init 15"), std::string::npos);
+
+    RunResult json = run({"info", VEVARA_PLUGIN_PATH, "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    std::ofstream(path("info.json")) << json.out;
+    const std::string check = "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+                              "sys.exit(0 if len(d[\"parameters\"])==6 and len(d[\"programs\"])==16 else 1)' " +
+                              shellQuote(path("info.json"));
+    if (std::system("python3 -c '' 2>/dev/null") == 0) {
+        EXPECT_EQ(std::system(check.c_str()), 0) << json.out;
+    }
+}
+
+TEST_F(RenderTest, DemoSignalRendersWithoutInputFile) {
+    RunResult r = run(concat({"render", VEVARA_PLUGIN_PATH, path("demo.flac"), "--bits", "16"}, kCharacter));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("rendered  352800 frames"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("channel 2 peak"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("x real time"), std::string::npos) << r.out;
+    Sound out = readSound(path("demo.flac"));
+    EXPECT_EQ(out.frames(), 352800);
+    EXPECT_EQ(out.channels, 2);
+}
+
+}  // namespace
