@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the plug-in and fxhost, renders the demo signal through the plug-in
+# with a characterful setting and measures that setting into demo/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --target vevara_plugin fxhost -j"$(nproc)"
+
+plugin=build/VevaraRivarrtion.so
+# Band pass around 3 kHz into the atan fuzz: a nasal, buzzing lead tone.
+setting=(--param "Filter Type=0.5" --param "Cutoff=0.55" --param "Q Factor=0.6"
+         --param "Disto Type=0.25" --param "Threshold=0.4" --param "Gain=0.45")
+
+mkdir -p demo
+echo
+build/fxhost info "$plugin" "${setting[@]}"
+echo
+build/fxhost render "$plugin" demo/demo.wav "${setting[@]}"
+build/fxhost render "$plugin" demo/dry.wav --param "Gain=0.5" -q  # the demo signal through the default (open) setting
+echo
+build/fxhost analyze "$plugin" "${setting[@]}" --out demo
+echo
+echo "demo/demo.wav        the demo signal through the plug-in"
+echo "demo/dry.wav         the same through the default setting, to compare"
+echo "demo/*.png, *.csv    magnitude response, transfer curve, harmonic spectrum"
