@@ -17,6 +17,9 @@ endfunction()
 # vevara_check_exports(target): a CTest (label `abi`) that fails when the
 # built module's dynamic symbol table defines anything but `main`.
 function(vevara_check_exports target)
+  if(NOT VEVARA_BUILD_TESTS)
+    return()
+  endif()
   add_test(NAME ${target}_exports
     COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${target}> -DNM=${CMAKE_NM}
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
