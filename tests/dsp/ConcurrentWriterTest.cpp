@@ -53,8 +53,14 @@ TEST(ConcurrentWriters, AudioSideOnlyEverSeesWholeSets)
 
     long torn = 0, changes = 0;
     BiquadFilter::Coefficients last = filter.coefficients();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
-    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+    // Run for a while and until the writers got through often enough, even
+    // on a loaded machine.
+    const auto start = std::chrono::steady_clock::now();
+    auto running = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        return now < start + std::chrono::milliseconds(500) || (changes < 100 && now < start + std::chrono::seconds(10));
+    };
+    for (int i = 0; running(); ++i) {
         for (int k = 0; k < 64; ++k) {
             const float y = filter.processSample(k & 1, (i + k) % 7 == 0 ? 0.5f : -0.1f);
             soft.processPair(y, -y);
@@ -73,7 +79,7 @@ TEST(ConcurrentWriters, AudioSideOnlyEverSeesWholeSets)
     w1.join();
     w2.join();
     EXPECT_EQ(torn, 0);
-    EXPECT_GT(changes, 10) << "the writers never got through";
+    EXPECT_GE(changes, 100) << "the writers hardly got through";
 }
 
 // More writers than spare slots: writers must wait for a slot, never share one.
@@ -95,9 +101,13 @@ TEST(ConcurrentWriters, SnapshotCellStaysWholeWithMoreWritersThanSlots)
             }
         });
     long torn = 0, taken = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    const auto start = std::chrono::steady_clock::now();
+    auto running = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        return now < start + std::chrono::milliseconds(300) || (taken < 100 && now < start + std::chrono::seconds(10));
+    };
     Block b;
-    while (std::chrono::steady_clock::now() < end) {
+    while (running()) {
         if (cell.pending() && cell.take(b)) {
             ++taken;
             for (unsigned x : b.v)
@@ -108,7 +118,7 @@ TEST(ConcurrentWriters, SnapshotCellStaysWholeWithMoreWritersThanSlots)
     for (std::thread& t : writers)
         t.join();
     EXPECT_EQ(torn, 0);
-    EXPECT_GT(taken, 10);
+    EXPECT_GE(taken, 100);
 }
 
 } // namespace
