@@ -13,6 +13,7 @@ namespace {
 TEST(Concurrency, ParameterWritesAndProgramChangesDuringProcessing) {
     Plugin p;
     std::atomic<bool> running{true};
+    std::atomic<long> writes{0};
 
     auto hammer = [&](uint32_t seed, bool changesPrograms) {
         std::mt19937 rng(seed);
@@ -21,6 +22,7 @@ TEST(Concurrency, ParameterWritesAndProgramChangesDuringProcessing) {
         char text[64];
         while (running.load(std::memory_order_relaxed)) {
             p.set(index(rng), unit(rng));
+            writes.fetch_add(1, std::memory_order_relaxed);
             p.get(index(rng));
             p.dispatch(effGetParamDisplay, index(rng), 0, text);
             if (changesPrograms && dice(rng) == 0) {
@@ -36,7 +38,10 @@ TEST(Concurrency, ParameterWritesAndProgramChangesDuringProcessing) {
     const Stereo in = noise(256, 51);
     Stereo out(256);
     bool finite = true;
-    for (int block = 0; block < 3000 && finite; ++block) {
+    // Keep processing until the writers really got in between, however
+    // the machine schedules the threads.
+    for (int block = 0; (block < 3000 || writes.load(std::memory_order_relaxed) < 20000) && finite;
+         ++block) {
         if (block % 2 == 0) {
             p.replace(in, out);
         } else {
