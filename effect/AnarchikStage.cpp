@@ -13,6 +13,10 @@ AnarchikStage::Constants AnarchikStage::compute(float t)
     const double step = 0.008f;
     if (t <= 0.0f)
         t = static_cast<float>(static_cast<double>(t) + step);
+    // A threshold of exactly -0.008 lands on 0 again; it would give an
+    // infinite clip level and a NaN scale, so it is taken as threshold 0.
+    if (t == 0.0f)
+        t = static_cast<float>(step);
     if (t == 0.5f)
         t = static_cast<float>(static_cast<double>(t) + step);
     if (t >= 1.0f)

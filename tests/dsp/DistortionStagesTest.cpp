@@ -86,6 +86,8 @@ TEST(AnarchikStage, ConstantsPerThreshold)
     const Row rows[] = {
         {0.0f, 62.499996f, 1.0004213f},   {0.1f, 5.0f, 1.0689594f},       {0.25f, 2.0f, 1.5707964f},
         {0.5f, 0.98425192f, -63.526558f}, {0.75f, 0.66666669f, -4.712389f}, {1.0f, 0.50403225f, -124.05191f},
+        // Lands on 0 after the nudge; taken as threshold 0 instead of dividing by zero.
+        {-0.008f, 62.499996f, 1.0004213f},
     };
     for (const Row& r : rows) {
         AnarchikStage stage;

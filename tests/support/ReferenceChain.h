@@ -108,6 +108,7 @@ struct Anarchik {
     void setThreshold(float t)
     {
         if (t <= 0.0f) t = (float)((double)t + (double)0.008f);
+        if (t == 0.0f) t = 0.008f;  // -0.008 would land on the sine's zero
         if (t == 0.5f) t = (float)((double)t + (double)0.008f);
         if (t >= 1.0f) t = (float)((double)t - (double)0.008f);
         float e = (float)(2.0 * (double)t);
