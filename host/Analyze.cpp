@@ -345,6 +345,7 @@ void analyze(const AnalyzeOptions& o) {
     magnitudeResponse(library, o, o.outDir);
     transferCurve(library, o, o.outDir);
     const double thd = harmonicSpectrum(library, o, o.outDir);
+    Plot::releaseFontCaches();
     if (o.quiet)
         return;
     std::printf("magnitude response  %s/magnitude.png  (data: magnitude.csv)\n", o.outDir.c_str());

@@ -1,6 +1,7 @@
 #include "Plot.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <cstdio>
@@ -174,4 +175,9 @@ void Plot::writePng(const std::string& path) const {
     if (status != CAIRO_STATUS_SUCCESS)
         throw HostError(path, std::string("cannot write PNG: ") + cairo_status_to_string(status));
     file.commit();
+}
+
+void Plot::releaseFontCaches() {
+    cairo_debug_reset_static_data();
+    FcFini();
 }

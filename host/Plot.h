@@ -23,6 +23,9 @@ public:
     void add(Series series) { series_.push_back(std::move(series)); }
     // Writes atomically: the PNG appears complete or not at all.
     void writePng(const std::string& path) const;
+    // Drops the font caches cairo and fontconfig keep for the process, so a
+    // leak checker sees only real leaks. Call once no plot is in use.
+    static void releaseFontCaches();
 
 private:
     std::string title_, xLabel_, yLabel_, subtitle_;
