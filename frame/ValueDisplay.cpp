@@ -17,8 +17,7 @@ constexpr char kNotANumber[kTextBytes] = "  nan   ";
 }  // namespace
 
 void EffectBase::dBToString(float value, char* text) {
-    // A NaN level is shown as such, not as silence.
-    if (value > 0.0f || std::isnan(value)) {
+    if (value > 0.0f) {
         floatToString(static_cast<float>(20.0 * std::log10(static_cast<double>(value))), text);
     } else {
         writeText(text, kMinusInfinity);

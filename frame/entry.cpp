@@ -11,7 +11,9 @@ extern "C" __attribute__((visibility("default"))) AEffect* pluginMain(audioMaste
     __asm__("main");
 
 extern "C" AEffect* pluginMain(audioMasterCallback hostCallback) {
-    if (hostCallback(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) {
+    // Without a callback there is nobody to refuse: the base class answers
+    // for a missing host as a version-1 host would.
+    if (hostCallback && hostCallback(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) {
         return nullptr;
     }
     EffectBase* effect = createEffect(hostCallback);

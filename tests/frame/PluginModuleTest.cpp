@@ -54,6 +54,13 @@ TEST_F(PluginModule, HostWithoutVersionGetsNothingAndNothingIsBuilt) {
     expectVersionQuery(HostProbe::calls[0]);
 }
 
+TEST_F(PluginModule, NullHostCallbackBuildsAnEffectInsteadOfCrashing) {
+    AEffect* record = entry(nullptr);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->magic, kEffectMagic);
+    EXPECT_EQ(record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f), 1);
+}
+
 TEST_F(PluginModule, RecordHoldsWhatTheBaseConstructorWrites) {
     AEffect* record = entry(HostProbe::callback);
     ASSERT_NE(record, nullptr);

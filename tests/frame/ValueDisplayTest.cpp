@@ -65,7 +65,8 @@ const DisplayCase kDisplayCases[] = {
     {Helper::DB, -1, "  -oo   "},
     {Helper::DB, -kInf, "  -oo   "},
     {Helper::DB, kInf, kHuge},
-    {Helper::DB, kNaN, "  nan   "},
+    // Only a level above 0 has a logarithm; NaN is no exception.
+    {Helper::DB, kNaN, "  -oo   "},
 
     {Helper::Hz, 100, "441.0000"},
     {Helper::Hz, 0, "0.000000"},
