@@ -1,0 +1,167 @@
+#include "RealtimeProbe.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <semaphore.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define VEVARA_PROBE_LIBC 1
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+}
+#endif
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocationCount{0};
+std::atomic<long> lockCount{0};
+
+void countAllocation() {
+    if (counting.load(std::memory_order_relaxed)) allocationCount.fetch_add(1, std::memory_order_relaxed);
+}
+void countLock() {
+    if (counting.load(std::memory_order_relaxed)) lockCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void* allocate(std::size_t size) {
+    countAllocation();
+#ifdef VEVARA_PROBE_LIBC
+    void* p = __libc_malloc(size == 0 ? 1 : size);
+#else
+    void* p = std::malloc(size == 0 ? 1 : size);
+#endif
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+
+std::size_t roundUp(std::size_t size, std::align_val_t align) {
+    const auto a = static_cast<std::size_t>(align);
+    return (size + a - 1) & ~(a - 1);
+}
+}  // namespace
+
+namespace realtime_probe {
+void open() {
+    allocationCount = 0;
+    lockCount = 0;
+    counting = true;
+}
+void close() { counting = false; }
+long allocations() { return allocationCount.load(); }
+long locks() { return lockCount.load(); }
+bool seesMallocAndLocks() {
+#ifdef VEVARA_PROBE_LIBC
+    return true;
+#else
+    return false;
+#endif
+}
+}  // namespace realtime_probe
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void* operator new(std::size_t size, std::align_val_t align) {
+    countAllocation();
+    void* p = std::aligned_alloc(static_cast<std::size_t>(align), roundUp(size, align));
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
+void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(size, align);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+#ifdef VEVARA_PROBE_LIBC
+extern "C" {
+void* malloc(std::size_t size) {
+    countAllocation();
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t n, std::size_t size) {
+    countAllocation();
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t size) {
+    countAllocation();
+    return __libc_realloc(p, size);
+}
+}
+
+// The lock functions forward to the C library's own, looked up once
+// before main; the dynamic linker takes no pthread lock while it does.
+namespace {
+template <typename F>
+F next(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+using MutexFn = int (*)(pthread_mutex_t*);
+using RwFn = int (*)(pthread_rwlock_t*);
+using SpinFn = int (*)(pthread_spinlock_t*);
+using SemFn = int (*)(sem_t*);
+MutexFn realMutexLock, realMutexTrylock;
+RwFn realRdlock, realWrlock;
+SpinFn realSpinLock;
+SemFn realSemWait;
+__attribute__((constructor(101))) void findLockFunctions() {
+    realMutexLock = next<MutexFn>("pthread_mutex_lock");
+    realMutexTrylock = next<MutexFn>("pthread_mutex_trylock");
+    realRdlock = next<RwFn>("pthread_rwlock_rdlock");
+    realWrlock = next<RwFn>("pthread_rwlock_wrlock");
+    realSpinLock = next<SpinFn>("pthread_spin_lock");
+    realSemWait = next<SemFn>("sem_wait");
+}
+}  // namespace
+
+extern "C" {
+int pthread_mutex_lock(pthread_mutex_t* m) {
+    countLock();
+    return realMutexLock ? realMutexLock(m) : 0;
+}
+int pthread_mutex_trylock(pthread_mutex_t* m) {
+    countLock();
+    return realMutexTrylock ? realMutexTrylock(m) : 0;
+}
+int pthread_rwlock_rdlock(pthread_rwlock_t* l) {
+    countLock();
+    return realRdlock ? realRdlock(l) : 0;
+}
+int pthread_rwlock_wrlock(pthread_rwlock_t* l) {
+    countLock();
+    return realWrlock ? realWrlock(l) : 0;
+}
+int pthread_spin_lock(pthread_spinlock_t* l) {
+    countLock();
+    return realSpinLock ? realSpinLock(l) : 0;
+}
+int sem_wait(sem_t* s) {
+    countLock();
+    return realSemWait ? realSemWait(s) : 0;
+}
+}
+#endif

@@ -1,0 +1,18 @@
+// Counts heap allocations and lock acquisitions while a window is open.
+// Linking RealtimeProbe.cpp into a test binary replaces the global
+// operator new/delete and, where no sanitizer owns them, the C allocator
+// and the pthread lock functions, so give it a binary of its own.
+#pragma once
+
+namespace realtime_probe {
+
+void open();   // start counting from zero
+void close();  // stop counting
+long allocations();
+long locks();
+
+// False where a sanitizer intercepts the C allocator and the locks
+// itself; then only operator new is seen.
+bool seesMallocAndLocks();
+
+}  // namespace realtime_probe
