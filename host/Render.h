@@ -16,6 +16,7 @@ struct RenderOptions {
     double tailSeconds = 0.0;
     int bits = 0;  // 0: 32-bit float where the container allows
     bool quiet = false;
+    bool force = false;  // let the demo signal replace an existing OUT
 };
 
 void render(const RenderOptions& options);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
     renderCmd->add_option("--bits", renderOptions.bits, "Integer samples of 16, 24 or 32 bits instead of float")
         ->check(CLI::IsMember({16, 24, 32}));
     renderCmd->add_flag("-q,--quiet", renderOptions.quiet, "Print nothing but errors");
+    renderCmd->add_flag("-f,--force", renderOptions.force,
+                        "Without IN, let the demo signal replace an existing OUT");
 
     AnalyzeOptions analyzeOptions;
     std::vector<std::string> analyzeParams;
@@ -98,6 +101,13 @@ int main(int argc, char** argv) {
             if (renderFiles.size() == 3)
                 renderOptions.input = renderFiles[1];
             renderOptions.output = renderFiles.back();
+            // `render PLUGIN in.wav` names one file: rendering the demo over
+            // what is most likely the user's input would lose it.
+            if (renderOptions.input.empty() && !renderOptions.force &&
+                std::filesystem::exists(renderOptions.output))
+                throw usageError(renderOptions.output,
+                                 "exists; without IN the demo signal would replace it "
+                                 "(give IN and OUT, or --force)");
             render(renderOptions);
         } else if (*analyzeCmd) {
             parseParams(analyzeOptions.settings, analyzeParams);

@@ -17,8 +17,8 @@ mkdir -p demo
 echo
 build/fxhost info "$plugin" "${setting[@]}"
 echo
-build/fxhost render "$plugin" demo/demo.wav "${setting[@]}"
-build/fxhost render "$plugin" demo/dry.wav --param "Gain=0.5" -q  # the demo signal through the default (open) setting
+build/fxhost render "$plugin" demo/demo.wav --force "${setting[@]}"
+build/fxhost render "$plugin" demo/dry.wav --force --param "Gain=0.5" -q  # the demo signal through the default (open) setting
 echo
 build/fxhost analyze "$plugin" "${setting[@]}" --out demo
 echo

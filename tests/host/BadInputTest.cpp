@@ -55,6 +55,9 @@ TEST_F(BadInputTest, ReportsOneLineWithStatusAndLeavesNoOutput) {
         {{"render", plugin, in, path("blocker/out.wav")}, 1, "cannot create"},
         {{"render", plugin, in, dir.string()}, 2, "is a folder"},
         {{"render", plugin}, 2, ""},
+        // One file named: it is far more likely the user's input than a
+        // place for the demo.
+        {{"render", plugin, in}, 2, in + ": exists; without IN the demo signal would replace it"},
         {{"frobnicate"}, 2, ""},
         {{"analyze", plugin, "--out", path("blocker/sub")}, 1, "cannot create folder"},
         {{"analyze", plugin, "--out", path("an"), "--param", "Drive=1"}, 2, "no parameter named 'Drive'"},
