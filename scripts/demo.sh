@@ -9,9 +9,10 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --target vevara_plugin fxhost -j"$(nproc)"
 
 plugin=build/VevaraRivarrtion.so
-# Band pass around 3 kHz into the atan fuzz: a nasal, buzzing lead tone.
-setting=(--param "Filter Type=0.5" --param "Cutoff=0.55" --param "Q Factor=0.6"
-         --param "Disto Type=0.25" --param "Threshold=0.4" --param "Gain=0.45")
+# Resonant low pass (peak near 3 kHz) into the soft stage driven hard: a warm,
+# saturated overdrive whose three plots each show something.
+setting=(--param "Filter Type=0" --param "Cutoff=0.62" --param "Q Factor=1"
+         --param "Disto Type=0" --param "Threshold=0.7" --param "Gain=0.3")
 
 mkdir -p demo
 echo
