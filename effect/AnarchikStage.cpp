@@ -1,5 +1,8 @@
 #include "AnarchikStage.h"
 
+#include <cfloat>
+#include <cmath>
+
 AnarchikStage::AnarchikStage()
 {
     const Constants c = compute(0.0f);
@@ -13,9 +16,10 @@ AnarchikStage::Constants AnarchikStage::compute(float t)
     const double step = 0.008f;
     if (t <= 0.0f)
         t = static_cast<float>(static_cast<double>(t) + step);
-    // A threshold of exactly -0.008 lands on 0 again; it would give an
-    // infinite clip level and a NaN scale, so it is taken as threshold 0.
-    if (t == 0.0f)
+    // A threshold of exactly -0.008 lands on 0 again, and a subnormal one
+    // is not nudged at all; either gives an infinite reciprocal and a NaN
+    // output, so both are taken as threshold 0.
+    if (std::fabs(t) < FLT_MIN)
         t = static_cast<float>(step);
     if (t == 0.5f)
         t = static_cast<float>(static_cast<double>(t) + step);

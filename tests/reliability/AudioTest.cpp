@@ -5,6 +5,7 @@
 // however the host cuts its blocks, and hold no subnormal for noise input.
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <iterator>
 #include <cstdio>
@@ -162,6 +163,27 @@ TEST(Audio, EveryParameterCornerStaysFinite) {
     RecordProperty("tailSubnormals", static_cast<int>(tailSubnormals));
     std::printf("subnormal outputs after the signal stops: %ld in %ld of 15625 corners\n", tailSubnormals,
                 cornersWithTail);
+}
+
+TEST(Audio, ValuesAtTheEdgesOfTheRangeStayFinite) {
+    // In range, but where a mapping divides by something small or lands
+    // next to a bound: subnormal and tiny values, values next to the
+    // selector bounds and next to 1.
+    const float edges[] = {FLT_TRUE_MIN, 1e-39f, FLT_MIN, 1e-30f, 1e-7f, std::nextafter(0.25f, 0.0f),
+                           std::nextafter(0.5f, 0.0f), std::nextafter(0.5f, 1.0f),
+                           std::nextafter(0.75f, 1.0f), std::nextafter(1.0f, 0.0f)};
+    const Stereo in = noise(256, 43);
+    for (int32_t index = 0; index < 6; ++index)
+        for (float edge : edges)
+            for (float distoType : {0.0f, 0.25f, 0.5f, 0.75f}) {
+                StrictHost host;
+                host.set(3, distoType);
+                host.set(index, edge);
+                Tally tally;
+                tally.add(processInBlocks(host, in, 64, true), 0, in.frames());
+                EXPECT_EQ(tally.nonFinite, 0)
+                    << "parameter " << index << " = " << edge << " with disto type " << distoType;
+            }
 }
 
 TEST(Audio, AutomationBetweenSubBlocksIsIndependentOfHowBlocksAreCut) {
