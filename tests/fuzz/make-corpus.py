@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus: a few host sessions and display values, in the
+byte layout the fuzz targets read (see HostOpsFuzzer.cpp and
+DisplayFuzzer.cpp)."""
+import os
+import struct
+
+here = os.path.dirname(os.path.abspath(__file__))
+
+
+def dispatch(opcode, index=0, value=0, opt=0.0, extra=b""):
+    return struct.pack("<BbiIf", 0, opcode, index, value & 0xFFFFFFFF, opt) + extra
+
+
+def set_param(index, value):
+    return struct.pack("<BBf", 1, index, value)
+
+
+def program(k):
+    return struct.pack("<Bb", 2, k)
+
+
+def process(frames, replacing=True, in_place=False, kind=0, seed=1, constant=0.5):
+    mode = (1 if replacing else 0) | (2 if in_place else 0)
+    return struct.pack("<BBIBIf", 3, mode, frames & 0xFFFF, kind, seed, constant)
+
+
+texts = b"".join(dispatch(op, i) for i in range(-1, 7) for op in (6, 7, 8)) + dispatch(5)
+audio = (b"".join(set_param(i, v) for i, v in enumerate([0.3, 0.6, 0.9, 0.55, 0.8, 0.7]))
+         + process(512) + process(64, replacing=False) + process(100, in_place=True)
+         + process(7, kind=2) + process(0) + process(-5) + set_param(3, 0.9) + process(256, kind=1, constant=1.0))
+programs = (b"".join(program(k) + dispatch(5) for k in range(-1, 17))
+            + dispatch(4, extra=struct.pack("<B", 40) + b"a name far longer than any host allows")
+            + dispatch(5) + program(0) + dispatch(5))
+opcodes = (dispatch(9) + dispatch(10, opt=48000.0) + dispatch(11, value=4096) + dispatch(12, value=0)
+           + dispatch(12, value=1) + dispatch(13) + dispatch(14) + dispatch(19) + dispatch(22) + dispatch(23, 1)
+           + dispatch(24, 0, extra=struct.pack("<B", 4) + b"abcd") + dispatch(25) + dispatch(-1) + dispatch(1)
+           + process(128))
+corners = b"".join(set_param(i, 1.0) for i in range(6)) + process(300, kind=2) + \
+    b"".join(set_param(i, 0.0) for i in range(6)) + process(300, kind=0, seed=9)
+
+display = b"".join(struct.pack("<Bff", h, v, 44100.0) for h, v in [
+    (0, 0.0), (0, 0.7), (0, -3.25), (0, 1e8), (0, -1e7), (0, float("nan")), (0, float("inf")),
+    (1, 1.0), (1, 0.0), (2, 100.0), (3, 441.0), (0, 12345678.0)]) + \
+    b"".join(struct.pack("<Bif", 4, n, 44100.0) for n in [0, 42, -5, 99999999, 100000000, -123456789])
+
+for target, seeds in {"host_ops_fuzzer": {"texts": texts, "audio": audio, "programs": programs,
+                                          "opcodes": opcodes, "corners": corners},
+                      "display_fuzzer": {"values": display}}.items():
+    folder = os.path.join(here, "corpus", target)
+    os.makedirs(folder, exist_ok=True)
+    for name, data in seeds.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
