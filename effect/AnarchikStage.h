@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "SnapshotCell.h"
+#include "StereoLanes.h"
 
 // Sine fold sin(x sineScale), positive inputs above clipLevel pinned to 1.
 // setThreshold() may run on control threads while processPair() runs on the
@@ -27,7 +28,20 @@ public:
     float outLeft = 0.0f;
     float outRight = 0.0f;
 
+#if VEVARA_STEREO_LANES
+    class Lanes;
+#endif
+
 private:
+    void adoptPublished()
+    {
+        Constants c;
+        if (published.take(c)) {
+            clipLevel = c.clipLevel;
+            sineScale = c.sineScale;
+        }
+    }
+
     float shape(float x) const
     {
         if (x > clipLevel)
@@ -42,13 +56,50 @@ private:
 
 inline void AnarchikStage::processPair(float inLeft, float inRight)
 {
-    if (published.pending()) {
-        Constants c;
-        if (published.take(c)) {
-            clipLevel = c.clipLevel;
-            sineScale = c.sineScale;
-        }
-    }
+    if (published.pending())
+        adoptPublished();
     outLeft = shape(inLeft);
     outRight = shape(inRight);
 }
+
+#if VEVARA_STEREO_LANES
+// processPair on both channels at once for the length of one processing
+// call, the constants kept widened until a new set arrives.
+class AnarchikStage::Lanes {
+public:
+    explicit Lanes(AnarchikStage& s) : stage(s), last(_mm_setr_ps(s.outLeft, s.outRight, 0.0f, 0.0f))
+    {
+        widen();
+    }
+    ~Lanes() { stereo::storePair(last, &stage.outLeft, &stage.outRight); }
+    Lanes(const Lanes&) = delete;
+    Lanes& operator=(const Lanes&) = delete;
+
+    // x: the two inputs, exact floats widened. Returns the two outputs.
+    __m128 process(__m128d x)
+    {
+        if (stage.published.pending()) {
+            stage.adoptPublished();
+            widen();
+        }
+        // A product of two floats: exact in double, so packing changes nothing.
+        const __m128d angle = _mm_mul_pd(x, sineScale);
+        const int clipped = _mm_movemask_pd(_mm_cmpgt_pd(x, clipLevel));
+        const float l = (clipped & 1) != 0 ? 1.0f : static_cast<float>(std::sin(stereo::left(angle)));
+        const float r = (clipped & 2) != 0 ? 1.0f : static_cast<float>(std::sin(stereo::right(angle)));
+        last = _mm_setr_ps(l, r, 0.0f, 0.0f);
+        return last;
+    }
+
+private:
+    void widen()
+    {
+        clipLevel = _mm_set1_pd(stage.clipLevel);
+        sineScale = _mm_set1_pd(stage.sineScale);
+    }
+
+    AnarchikStage& stage;
+    __m128 last;
+    __m128d clipLevel, sineScale;
+};
+#endif

@@ -11,6 +11,10 @@ public:
 
     void processPair(float inLeft, float inRight, float drive);
 
+#if VEVARA_STEREO_LANES
+    class Lanes;
+#endif
+
     float outLeft = 0.0f;
     float outRight = 0.0f;
     float inPeakLeft = 1e-4f;
@@ -46,3 +50,29 @@ inline void ExpFuzzStage::processPair(float inLeft, float inRight, float drive)
     outRight = fuzzNormalise(shape(inRight, inPeakRight, drive), inPeakRight, shapedPeakRight,
                              shapedRecipRight, normPeakRight, normRecipRight);
 }
+
+#if VEVARA_STEREO_LANES
+// processPair on both channels at once for the length of one processing call.
+class ExpFuzzStage::Lanes {
+public:
+    explicit Lanes(ExpFuzzStage& s) : fuzz(s) {}
+    Lanes(const Lanes&) = delete;
+    Lanes& operator=(const Lanes&) = delete;
+
+    // x: the two inputs, exact floats widened.
+    __m128 process(__m128d x, const FuzzDriveLanes& drive)
+    {
+        const __m128d p = fuzz.raiseInPeak(x);
+        const __m128d v = stereo::roundToFloat(_mm_div_pd(_mm_mul_pd(x, drive.wide), p));
+        const __m128d sigma = stereo::select(_mm_cmplt_pd(v, _mm_setzero_pd()), _mm_set1_pd(1.0),
+                                             _mm_set1_pd(-1.0));
+        const __m128d exponent = _mm_mul_pd(sigma, v);
+        const __m128d e = stereo::pair(std::exp(stereo::left(exponent)), std::exp(stereo::right(exponent)));
+        const __m128d s = stereo::roundToFloat(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), e), sigma));
+        return fuzz.normalise(s);
+    }
+
+private:
+    FuzzLanes<ExpFuzzStage> fuzz;
+};
+#endif

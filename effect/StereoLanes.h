@@ -1,0 +1,48 @@
+#pragma once
+// Left and right side by side in one SSE2 register, left in the low lane.
+// Packed double and float operations are the same IEEE operations as the
+// scalar ones, so a lane computes exactly what the scalar code computes.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define VEVARA_STEREO_LANES 1
+
+namespace stereo {
+
+inline __m128 loadPair(const float* left, const float* right)
+{
+    return _mm_unpacklo_ps(_mm_load_ss(left), _mm_load_ss(right));
+}
+
+inline void storePair(__m128 v, float* left, float* right)
+{
+    _mm_store_ss(left, v);
+    _mm_store_ss(right, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+
+// All ones in each 32-bit lane holding +0, -0 or a subnormal.
+inline __m128i tinyMask(__m128 v)
+{
+    return _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7F800000)),
+                           _mm_setzero_si128());
+}
+
+// flushDenormal on both lanes, without a branch.
+inline __m128 flush(__m128 v) { return _mm_andnot_ps(_mm_castsi128_ps(tinyMask(v)), v); }
+
+// The float lanes 0 and 1 of a mask, stretched over the two double lanes.
+inline __m128d widenMask(__m128i m) { return _mm_castsi128_pd(_mm_shuffle_epi32(m, _MM_SHUFFLE(1, 1, 0, 0))); }
+
+inline __m128d select(__m128d mask, __m128d a, __m128d b)
+{
+    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+}
+
+// A store to float and the read back.
+inline __m128d roundToFloat(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
+
+inline __m128d pair(double left, double right) { return _mm_set_pd(right, left); }
+inline double left(__m128d v) { return _mm_cvtsd_f64(v); }
+inline double right(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+
+}  // namespace stereo
+#endif
