@@ -40,8 +40,9 @@ inline void writeFrame(__m128 shaped, float gain, float* outLeft, float* outRigh
 
 // Runs frames from `i` while `selector` keeps `mine`; the first frame runs
 // unchecked (the caller has just read the selector). Returns the next frame.
+// Flattened: the state must stay in registers, not behind calls.
 template <bool accumulate, class Shape>
-int32_t runStretch(BiquadFilter& filter, const std::atomic<int32_t>& selector, DistortionType mine,
+__attribute__((flatten)) int32_t runStretch(BiquadFilter& filter, const std::atomic<int32_t>& selector, DistortionType mine,
                    const std::atomic<float>& gain, const Buffers& io, int32_t i, int32_t end,
                    Shape shape) {
     constexpr std::memory_order relaxed = std::memory_order_relaxed;

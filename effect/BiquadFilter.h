@@ -109,15 +109,20 @@ public:
         sum = _mm_add_pd(sum, _mm_mul_pd(b1, x1));
         sum = _mm_sub_pd(sum, _mm_mul_pd(a1, y1));
         sum = _mm_sub_pd(sum, _mm_mul_pd(a2, y2));
-        const __m128 y = _mm_cvtpd_ps(sum);
-        // The flush is applied to the widened value so that the mask is
-        // worked out beside the widening, not after it.
-        const __m128i tiny = stereo::tinyMask(y);
         x2 = x1;
         x1 = xd;
         y2 = y1;
-        y1 = _mm_andnot_pd(stereo::widenMask(tiny), _mm_cvtps_pd(y));
-        out = _mm_andnot_ps(_mm_castsi128_ps(tiny), y);
+        if (nearest && stereo::bothRoundToNormal(sum)) {
+            // Normal results: nothing to flush, and the rounding stays in
+            // the integer unit.
+            y1 = stereo::roundNormal(sum);
+            out = _mm_cvtpd_ps(y1);
+        } else {
+            const __m128 y = _mm_cvtpd_ps(sum);
+            const __m128i tiny = stereo::tinyMask(y);
+            y1 = _mm_andnot_pd(stereo::widenMask(tiny), _mm_cvtps_pd(y));
+            out = _mm_andnot_ps(_mm_castsi128_ps(tiny), y);
+        }
         outWide = y1;
     }
 
@@ -150,6 +155,7 @@ private:
     }
 
     BiquadFilter& filter;
+    const bool nearest = stereo::roundsToNearest();
     __m128d b0, b1, b2, a1, a2;
     __m128d x1, x2, y1, y2;
 };

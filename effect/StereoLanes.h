@@ -40,6 +40,32 @@ inline __m128d select(__m128d mask, __m128d a, __m128d b)
 // A store to float and the read back.
 inline __m128d roundToFloat(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
 
+// Rounding mode round-to-nearest in the control register, as roundNormal needs.
+inline bool roundsToNearest() { return (_mm_getcsr() & 0x6000u) == 0u; }
+
+// True when both lanes round to normal floats (not zero, subnormal,
+// infinite or NaN): FLT_MIN <= |v| < the midpoint between FLT_MAX and 2^128.
+inline bool bothRoundToNormal(__m128d v)
+{
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
+    const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(magnitude, _mm_set1_pd(0x1p-126)),
+                                       _mm_cmplt_pd(magnitude, _mm_set1_pd(0x1.ffffffp127)));
+    return _mm_movemask_pd(inRange) == 3;
+}
+
+// Rounds the 53-bit significands to 24 bits, ties to even, in the integer
+// unit: the same value as roundToFloat wherever bothRoundToNormal holds and
+// the rounding mode is to nearest, in a third of the latency. A carry out of
+// the significand steps the exponent up, as it should.
+inline __m128d roundNormal(__m128d v)
+{
+    const __m128i bits = _mm_castpd_si128(v);
+    const __m128i keptLowestBit = _mm_and_si128(_mm_srli_epi64(bits, 29), _mm_set1_epi64x(1));
+    const __m128i biased = _mm_add_epi64(bits, _mm_set1_epi64x(0x0FFFFFFF));
+    const __m128i rounded = _mm_add_epi64(biased, keptLowestBit);
+    return _mm_castsi128_pd(_mm_and_si128(rounded, _mm_set1_epi64x(~static_cast<long long>(0x1FFFFFFF))));
+}
+
 inline __m128d pair(double left, double right) { return _mm_set_pd(right, left); }
 inline double left(__m128d v) { return _mm_cvtsd_f64(v); }
 inline double right(__m128d v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
