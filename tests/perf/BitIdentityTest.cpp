@@ -1,0 +1,188 @@
+// The processing path, driven through the record, against the literal
+// frame-by-frame chain: identical output bits for every stage and filter
+// type in both modes, over long runs cut into small sub-blocks with
+// parameter writes in between, and over signals that leave the fast paths
+// (decaying tails through the subnormal range, tiny and huge values,
+// infinities, a NaN) under every rounding mode.
+#include <cfenv>
+#include <cmath>
+#include <cfloat>
+#include <cstdio>
+#include <limits>
+
+#include "StereoLanes.h"
+#include "effect/EffectHarness.h"
+#include "support/ReferenceEffect.h"
+
+namespace {
+
+// Selector values that land in the middle of each step.
+float selectorValue(int type) { return (type - 1) * 0.25f + 0.1f; }
+
+struct Pair {
+    Plugin plugin;
+    ReferenceEffect ref;
+
+    void set(int32_t index, float value) {
+        plugin.set(index, value);
+        ref.set(index, value);
+    }
+
+    // Runs one sub-block through both; in place for replacing when asked.
+    // Returns the first differing frame, or -1.
+    long run(const Stereo& in, bool accumulate, bool inPlace, uint32_t seed) {
+        Stereo out = accumulate ? noise(in.frames(), seed, 0.5f) : Stereo(in.frames(), 7.0f);
+        Stereo expected = out;
+        if (inPlace && !accumulate) {
+            out = in;
+            plugin.replace(out, out);
+        } else if (accumulate) {
+            plugin.accumulate(in, out);
+        } else {
+            plugin.replace(in, out);
+        }
+        for (size_t i = 0; i < in.frames(); ++i) {
+            float l, r;
+            ref.frame(in.left[i], in.right[i], l, r);
+            const double g = ref.outputGain;
+            if (accumulate) {
+                expected.left[i] = static_cast<float>(expected.left[i] + l * g);
+                expected.right[i] = static_cast<float>(expected.right[i] + r * g);
+            } else {
+                expected.left[i] = l * ref.outputGain;
+                expected.right[i] = r * ref.outputGain;
+            }
+        }
+        for (size_t i = 0; i < in.frames(); ++i)
+            if (std::memcmp(&out.left[i], &expected.left[i], sizeof(float)) != 0 ||
+                std::memcmp(&out.right[i], &expected.right[i], sizeof(float)) != 0)
+                return static_cast<long>(i);
+        return -1;
+    }
+};
+
+// Noise, loud noise, silence (the filter rings down through the subnormal
+// range to zero), tiny values near FLT_MIN and subnormal inputs.
+Stereo signalSegment(std::mt19937& rng, size_t frames) {
+    std::uniform_int_distribution<int> kind(0, 5);
+    const int k = kind(rng);
+    const float amplitude[] = {1.0f, 0.05f, 4.0f, 0.0f, 3e-38f, 2e-41f};
+    return noise(frames, rng(), amplitude[k]);
+}
+
+TEST(BitIdentity, EveryStageAndFilterTypeInSmallSubBlocksWithParameterChanges) {
+    for (int disto = 1; disto <= 4; ++disto)
+        for (int filterType = 1; filterType <= 4; ++filterType)
+            for (bool accumulate : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "disto " << disto << " filter " << filterType
+                                                << (accumulate ? " accumulating" : " replacing"));
+                std::mt19937 rng(static_cast<uint32_t>(disto * 100 + filterType * 10 + accumulate));
+                Pair p;
+                p.set(filterTypeParam, selectorValue(filterType));
+                p.set(distoTypeParam, selectorValue(disto));
+                std::uniform_int_distribution<int> subBlock(1, 48), action(0, 39), paramIndex(1, 5);
+                std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+                Stereo segment;
+                size_t used = 0;
+                for (int block = 0; block < 700; ++block) {
+                    const int what = action(rng);
+                    if (what < 10) {
+                        // Mostly the values the frame reads; a disto write may
+                        // switch the stage for a while.
+                        const int index = paramIndex(rng);
+                        p.set(index, index == distoTypeParam && what < 7 ? selectorValue(disto) : unit(rng));
+                    } else if (what == 10) {
+                        p.plugin.dispatch(effMainsChanged, 0, block % 2);
+                        p.ref.filter.reset();
+                    }
+                    if (used >= segment.frames()) {
+                        segment = signalSegment(rng, 200);
+                        used = 0;
+                    }
+                    const size_t n = std::min<size_t>(static_cast<size_t>(subBlock(rng)), segment.frames() - used);
+                    Stereo in(n);
+                    std::copy_n(segment.left.begin() + static_cast<long>(used), n, in.left.begin());
+                    std::copy_n(segment.right.begin() + static_cast<long>(used), n, in.right.begin());
+                    used += n;
+                    const long bad = p.run(in, accumulate, what == 11, static_cast<uint32_t>(block));
+                    ASSERT_EQ(bad, -1) << "block " << block;
+                }
+            }
+}
+
+TEST(BitIdentity, SignalsOffTheFastPathsUnderEveryRoundingMode) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<float> samples;  // repeated to fill the run, left; right is reversed
+    };
+    const Case cases[] = {
+        {"impulse then silence", {1.0f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"around FLT_MIN", {FLT_MIN, -FLT_MIN, 1.5f * FLT_MIN, FLT_TRUE_MIN, -0.0f, 0.99999994f * FLT_MIN}},
+        {"huge", {3e38f, -3e38f, FLT_MAX, 1e30f, -FLT_MAX}},
+        {"infinities", {inf, 0.5f, -inf, 0.0f}},
+        {"a NaN", {0.25f, std::numeric_limits<float>::quiet_NaN(), -0.25f}},
+    };
+    const int modes[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+    for (int mode : modes)
+        for (const Case& c : cases)
+            for (int disto = 1; disto <= 4; ++disto) {
+                SCOPED_TRACE(testing::Message() << c.name << ", rounding mode " << mode << ", disto " << disto);
+                Pair p;
+                p.set(cutoffParam, 0.9f);
+                p.set(qFactorParam, 0.9f);
+                p.set(distoTypeParam, selectorValue(disto));
+                p.set(thresholdParam, 0.3f);
+                // Warm up on noise so that a tail has something to ring down from.
+                ASSERT_EQ(p.run(noise(64, 5), false, false, 1), -1);
+                Stereo in(600);
+                for (size_t i = 0; i < in.frames(); ++i) {
+                    in.left[i] = c.samples[i % c.samples.size()];
+                    in.right[i] = c.samples[c.samples.size() - 1 - i % c.samples.size()];
+                }
+                ASSERT_EQ(std::fesetround(mode), 0);
+                const long bad = p.run(in, disto % 2 == 0, false, 2);
+                std::fesetround(FE_TONEAREST);
+                ASSERT_EQ(bad, -1);
+            }
+}
+
+#if VEVARA_STEREO_LANES
+// The filter's integer rounding against the hardware's, where it claims to
+// apply, and the bounds of where it claims to apply.
+TEST(BitIdentity, IntegerRoundingMatchesTheConversion) {
+    const double tie = 1.0 + 0x1p-24;  // halfway between two floats
+    const double values[] = {
+        tie, 1.0 + 3 * 0x1p-24,                       // ties to even: down, up
+        -tie, 1.0 + 0x1p-24 + 0x1p-52, tie - 0x1p-52,  // around a tie
+        2.0 - 0x1p-25, 0x1.fffffefffffffp127,         // carry into the exponent; just below overflow
+        0x1p-126, -0x1.000001p-126, 0.1, -12345.678,
+    };
+    for (double v : values) {
+        const __m128d pair = _mm_set_pd(-v, v);
+        ASSERT_TRUE(stereo::bothRoundToNormal(pair)) << v;
+        const double expected = static_cast<float>(v);
+        const __m128d rounded = stereo::roundNormal(pair);
+        EXPECT_EQ(stereo::left(rounded), expected) << std::hexfloat << v;
+        EXPECT_EQ(stereo::right(rounded), -expected) << std::hexfloat << v;
+    }
+    std::mt19937_64 rng(3);
+    for (int i = 0; i < 100000; ++i) {
+        // Random significands at random exponents, many with few low bits.
+        uint64_t bits = (rng() & 0x800FFFFFFFFFFFFFull) | (static_cast<uint64_t>(1023 - 126 + rng() % 253) << 52);
+        if (i % 2 == 0) bits &= ~0x0FFFFFFFull;
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        const __m128d pair = _mm_set1_pd(v);
+        if (stereo::bothRoundToNormal(pair)) {
+            ASSERT_EQ(stereo::left(stereo::roundNormal(pair)), static_cast<double>(static_cast<float>(v)))
+                << std::hexfloat << v;
+        }
+    }
+    // Outside: what rounds to zero, a subnormal, infinity, and NaN.
+    for (double v : {0.0, 0x1.fffffffffffffp-127, 0x1.ffffffp127, 1e300, std::nan("")})
+        EXPECT_FALSE(stereo::bothRoundToNormal(_mm_set_pd(1.0, v))) << v;
+}
+#endif
+
+}  // namespace
