@@ -46,13 +46,18 @@ stage_i386() {
 stage_asan() {
   build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEVARA_SANITIZE=address,undefined \
     -DVEVARA_BUILD_BENCH=OFF &&
-    (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1 \
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j"$jobs")
 }
 
+# Builds only the tests labelled `thread`: the rest never runs here.
 stage_tsan() {
-  build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEVARA_SANITIZE=thread \
-    -DVEVARA_BUILD_BENCH=OFF -DVEVARA_BUILD_HOST=OFF &&
+  cmake -S . -B build-tsan -DVEVARA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEVARA_SANITIZE=thread \
+    -DVEVARA_BUILD_BENCH=OFF -DVEVARA_BUILD_HOST=OFF >/dev/null &&
+    local targets &&
+    targets=$(cd build-tsan && ctest -N -L thread | sed -n 's/^ *Test *#[0-9]*: *//p') &&
+    [ -n "$targets" ] &&
+    cmake --build build-tsan -j"$jobs" --target $targets &&
     (cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
       ctest --output-on-failure -L thread -j"$jobs")
 }

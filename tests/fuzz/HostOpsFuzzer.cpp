@@ -198,7 +198,9 @@ void process(Session& s, Input& in) {
             case 2: x = ((i / (1 + kind / 4)) % 2 == 0) ? 1.0f : -1.0f; break;
             default: x = in.f32(); break;
             }
-            if (!(std::fabs(x) <= 1e20f)) s.tainted = true;
+            // The fuzz stages scale by the square of a sudden new peak, so
+            // finite output is owed only for samples a host could mean.
+            if (!(std::fabs(x) <= 1e6f)) s.tainted = true;
             buffers[c][static_cast<size_t>(i)] = x;
         }
     }

@@ -25,7 +25,7 @@ std::atomic<long> lockCount{0};
 void countAllocation() {
     if (counting.load(std::memory_order_relaxed)) allocationCount.fetch_add(1, std::memory_order_relaxed);
 }
-void countLock() {
+[[maybe_unused]] void countLock() {
     if (counting.load(std::memory_order_relaxed)) lockCount.fetch_add(1, std::memory_order_relaxed);
 }
 
