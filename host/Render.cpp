@@ -192,6 +192,16 @@ void render(const RenderOptions& o) {
         if (fileChannels == 1) {
             for (int c = 0; c < ins; ++c)
                 std::memcpy(inPtr[static_cast<size_t>(c)], src, static_cast<size_t>(got) * sizeof(float));
+        } else if (fileChannels == 2) {
+            // The common case in one pass.
+            float* left = inPtr[0];
+            float* right = inPtr[1];
+            for (long long i = 0; i < got; ++i) {
+                left[i] = src[2 * i];
+                right[i] = src[2 * i + 1];
+            }
+            for (int c = 2; c < ins; ++c)
+                std::memset(inPtr[static_cast<size_t>(c)], 0, static_cast<size_t>(got) * sizeof(float));
         } else {
             for (int c = 0; c < fileChannels; ++c) {
                 float* dst = inPtr[static_cast<size_t>(c)];
@@ -215,15 +225,27 @@ void render(const RenderOptions& o) {
         for (int c = 0; c < outs; ++c) {
             const float* s = outPtr[static_cast<size_t>(c)];
             float* dst = outInterleaved.data() + c;
-            double pk = peak[static_cast<size_t>(c)], sq = 0;
-            for (long long i = 0; i < frames; ++i) {
+            // Four peaks and partial sums side by side: one chain of
+            // dependent additions would cost more than many a plug-in.
+            double pk0 = peak[static_cast<size_t>(c)], pk1 = pk0, pk2 = pk0, pk3 = pk0;
+            double sq0 = 0, sq1 = 0, sq2 = 0, sq3 = 0;
+            auto take = [&](long long i, double& pk, double& sq) {
                 const float v = s[i];
                 dst[i * outs] = v;
                 pk = std::max(pk, static_cast<double>(std::fabs(v)));
                 sq += static_cast<double>(v) * v;
+            };
+            long long i = 0;
+            for (; i + 4 <= frames; i += 4) {
+                take(i, pk0, sq0);
+                take(i + 1, pk1, sq1);
+                take(i + 2, pk2, sq2);
+                take(i + 3, pk3, sq3);
             }
-            peak[static_cast<size_t>(c)] = pk;
-            sumSquares[static_cast<size_t>(c)] += sq;
+            for (; i < frames; ++i)
+                take(i, pk0, sq0);
+            peak[static_cast<size_t>(c)] = std::max(std::max(pk0, pk1), std::max(pk2, pk3));
+            sumSquares[static_cast<size_t>(c)] += (sq0 + sq1) + (sq2 + sq3);
         }
         writer.write(outInterleaved.data(), frames);
         done += frames;
