@@ -3,6 +3,7 @@
 
 #include "SnapshotCell.h"
 #include "StereoLanes.h"
+#include "StereoMath.h"
 
 // Sine fold sin(x sineScale), positive inputs above clipLevel pinned to 1.
 // setThreshold() may run on control threads while processPair() runs on the
@@ -84,10 +85,9 @@ public:
         }
         // A product of two floats: exact in double, so packing changes nothing.
         const __m128d angle = _mm_mul_pd(x, sineScale);
-        const int clipped = _mm_movemask_pd(_mm_cmpgt_pd(x, clipLevel));
-        const float l = (clipped & 1) != 0 ? 1.0f : static_cast<float>(std::sin(stereo::left(angle)));
-        const float r = (clipped & 2) != 0 ? 1.0f : static_cast<float>(std::sin(stereo::right(angle)));
-        last = _mm_setr_ps(l, r, 0.0f, 0.0f);
+        const __m128d clipped = _mm_cmpgt_pd(x, clipLevel);
+        const __m128d sine = stereo::sineForFloat(angle, clipped, nearest);
+        last = _mm_cvtpd_ps(stereo::select(clipped, _mm_set1_pd(1.0), sine));
         return last;
     }
 
@@ -101,5 +101,6 @@ private:
     AnarchikStage& stage;
     __m128 last;
     __m128d clipLevel, sineScale;
+    const bool nearest = stereo::roundsToNearest();
 };
 #endif

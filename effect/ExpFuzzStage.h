@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "FuzzNormalise.h"
+#include "StereoMath.h"
 
 // Adaptive fuzz with an exponential curve; inverts the polarity.
 // All fields belong to the audio thread.
@@ -66,13 +67,13 @@ public:
         const __m128d v = stereo::roundToFloat(_mm_div_pd(_mm_mul_pd(x, drive.wide), p));
         const __m128d sigma = stereo::select(_mm_cmplt_pd(v, _mm_setzero_pd()), _mm_set1_pd(1.0),
                                              _mm_set1_pd(-1.0));
-        const __m128d exponent = _mm_mul_pd(sigma, v);
-        const __m128d e = stereo::pair(std::exp(stereo::left(exponent)), std::exp(stereo::right(exponent)));
-        const __m128d s = stereo::roundToFloat(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), e), sigma));
+        const __m128d oneMinusExp = stereo::oneMinusExpForFloat(_mm_mul_pd(sigma, v), nearest);
+        const __m128d s = stereo::roundToFloat(_mm_mul_pd(oneMinusExp, sigma));
         return fuzz.normalise(s);
     }
 
 private:
     FuzzLanes<ExpFuzzStage> fuzz;
+    const bool nearest = stereo::roundsToNearest();
 };
 #endif

@@ -55,8 +55,12 @@ struct Pair {
         }
         for (size_t i = 0; i < in.frames(); ++i)
             if (std::memcmp(&out.left[i], &expected.left[i], sizeof(float)) != 0 ||
-                std::memcmp(&out.right[i], &expected.right[i], sizeof(float)) != 0)
+                std::memcmp(&out.right[i], &expected.right[i], sizeof(float)) != 0) {
+                std::printf("frame %zu of %zu, stage %d: in %a %a, out %a %a, literal %a %a\n", i, in.frames(),
+                            ref.distortionType, in.left[i], in.right[i], out.left[i], out.right[i],
+                            expected.left[i], expected.right[i]);
                 return static_cast<long>(i);
+            }
         return -1;
     }
 };
