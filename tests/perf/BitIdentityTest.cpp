@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "StereoLanes.h"
+#include "StereoMath.h"
 #include "effect/EffectHarness.h"
 #include "support/ReferenceEffect.h"
 
@@ -186,6 +187,49 @@ TEST(BitIdentity, IntegerRoundingMatchesTheConversion) {
     // Outside: what rounds to zero, a subnormal, infinity, and NaN.
     for (double v : {0.0, 0x1.fffffffffffffp-127, 0x1.ffffffp127, 1e300, std::nan("")})
         EXPECT_FALSE(stereo::bothRoundToNormal(_mm_set_pd(1.0, v))) << v;
+}
+
+// The packed sine and exponential round like the library's on the hard
+// cases: arguments whose result lies right at a midpoint between two floats,
+// at many magnitudes and periods, plus zeros, range limits and NaN.
+TEST(BitIdentity, PackedSineAndExpRoundLikeTheLibrary) {
+    auto sameBits = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> binade(0, 40), period(-80000, 80000);
+    const double twoPi = 2.0 * 3.14159265358979323846;
+    std::vector<double> sineArguments = {0.0, -0.0, 0x1p19, -0x1p19, 0x1.0000000000001p19, 1e300, 3.0e-300,
+                                         std::nan("")};
+    std::vector<double> exponents = {0.0, -0.0, -700.0, -700.0000000001, -37.9, -1e-300, std::nan("")};
+    for (int i = 0; i < 200000; ++i) {
+        // A float, scaled into a random binade, and the midpoint above it.
+        const float f = std::ldexp(unit(rng), -binade(rng));
+        const double midpoint = (static_cast<double>(f) + std::nextafter(f, 2.0f)) / 2.0;
+        sineArguments.push_back(std::asin(midpoint) + twoPi * (i % 4 == 0 ? period(rng) : 0));
+        sineArguments.push_back(3.14159265358979323846 - std::asin(midpoint));
+        if (midpoint > 0.0 && midpoint < 1.0)
+            exponents.push_back(std::log1p(-midpoint));
+    }
+    for (size_t i = 0; i + 1 < sineArguments.size(); i += 2) {
+        const __m128d a = _mm_set_pd(sineArguments[i + 1], sineArguments[i]);
+        const __m128d s = stereo::sineForFloat(a, _mm_setzero_pd(), true);
+        ASSERT_TRUE(sameBits(static_cast<float>(stereo::left(s)), static_cast<float>(std::sin(sineArguments[i]))))
+            << std::hexfloat << sineArguments[i];
+        ASSERT_TRUE(sameBits(static_cast<float>(stereo::right(s)),
+                             static_cast<float>(std::sin(sineArguments[i + 1]))))
+            << std::hexfloat << sineArguments[i + 1];
+    }
+    for (size_t i = 0; i + 1 < exponents.size(); i += 2)
+        for (double sigma : {1.0, -1.0}) {
+            const __m128d d = stereo::oneMinusExpForFloat(_mm_set_pd(exponents[i + 1], exponents[i]), true);
+            for (int lane = 0; lane < 2; ++lane) {
+                const double e = exponents[i + lane];
+                const double value = lane == 0 ? stereo::left(d) : stereo::right(d);
+                ASSERT_TRUE(sameBits(static_cast<float>(value * sigma),
+                                     static_cast<float>((1.0 - std::exp(e)) * sigma)))
+                    << std::hexfloat << e;
+            }
+        }
 }
 #endif
 
