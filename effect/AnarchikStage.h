@@ -87,7 +87,7 @@ public:
         const __m128d angle = _mm_mul_pd(x, sineScale);
         const __m128d clipped = _mm_cmpgt_pd(x, clipLevel);
         const __m128d sine = stereo::sineForFloat(angle, clipped, nearest);
-        last = _mm_cvtpd_ps(stereo::select(clipped, _mm_set1_pd(1.0), sine));
+        last = _mm_cvtpd_ps(stereo::select(clipped, stereo::constant(stereo::c::one), sine));
         return last;
     }
 

@@ -79,19 +79,20 @@ public:
     // xf: the two inputs; x: the same widened.
     __m128 process(__m128 xf, __m128d x, const FuzzDriveLanes& drive)
     {
-        const __m128d p = fuzz.raiseInPeak(x);
+        fuzz.raiseInPeak(x);
+        const __m128d p = fuzz.inputPeak();
         // x * drive is exact in double, so the float product rounds the same.
         const __m128d a = _mm_cvtps_pd(_mm_mul_ps(xf, drive.narrow));
-        const __m128d one = _mm_set1_pd(1.0);
+        const __m128d one = stereo::constant(stereo::c::one);
         __m128d s;
         if (_mm_movemask_pd(_mm_cmplt_pd(p, _mm_setzero_pd())) == 0) {
             const __m128d y = stereo::roundToFloat(
-                _mm_add_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), a), _mm_set1_pd(1e-10)));
+                _mm_add_pd(_mm_andnot_pd(stereo::constant(stereo::c::signBit), a), stereo::constant(stereo::c::atanOffset)));
             const __m128d r = stereo::roundToFloat(_mm_div_pd(one, _mm_add_pd(y, p)));
             const __m128d q = stereo::roundToFloat(_mm_mul_pd(_mm_sub_pd(p, y), r));
             const __m128d angle = stereo::roundToFloat(_mm_mul_pd(_mm_sub_pd(one, q), quarterPi));
             const __m128d negative = _mm_cmplt_pd(a, _mm_setzero_pd());
-            s = _mm_xor_pd(angle, _mm_and_pd(negative, _mm_set1_pd(-0.0)));
+            s = _mm_xor_pd(angle, _mm_and_pd(negative, stereo::constant(stereo::c::signBit)));
         } else {
             // A negative peak: not reachable from the initial peaks, kept exact anyway.
             s = stereo::pair(stage.shape(static_cast<float>(stereo::left(x)),

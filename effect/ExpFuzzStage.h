@@ -56,17 +56,25 @@ inline void ExpFuzzStage::processPair(float inLeft, float inRight, float drive)
 // processPair on both channels at once for the length of one processing call.
 class ExpFuzzStage::Lanes {
 public:
-    explicit Lanes(ExpFuzzStage& s) : fuzz(s) {}
+    explicit Lanes(ExpFuzzStage& s) : fuzz(s), peakRecip(_mm_div_pd(stereo::constant(stereo::c::one), fuzz.inputPeak())) {}
     Lanes(const Lanes&) = delete;
     Lanes& operator=(const Lanes&) = delete;
 
     // x: the two inputs, exact floats widened.
     __m128 process(__m128d x, const FuzzDriveLanes& drive)
     {
-        const __m128d p = fuzz.raiseInPeak(x);
-        const __m128d v = stereo::roundToFloat(_mm_div_pd(_mm_mul_pd(x, drive.wide), p));
-        const __m128d sigma = stereo::select(_mm_cmplt_pd(v, _mm_setzero_pd()), _mm_set1_pd(1.0),
-                                             _mm_set1_pd(-1.0));
+        if (fuzz.raiseInPeak(x))
+            peakRecip = _mm_div_pd(stereo::constant(stereo::c::one), fuzz.inputPeak());
+        // x * drive / p through the reciprocal, off the division's latency;
+        // it is within 2^-51 of the quotient, so where everything within
+        // 2^-49 of it rounds to one float, the quotient rounds there too.
+        const __m128d product = _mm_mul_pd(x, drive.wide);
+        __m128d quotient = _mm_mul_pd(product, peakRecip);
+        if (!stereo::roundingSettled(quotient, _mm_mul_pd(stereo::magnitude(quotient), stereo::constant(stereo::c::quotientError))))
+            quotient = _mm_div_pd(product, fuzz.inputPeak());
+        const __m128d v = stereo::roundToFloat(quotient);
+        const __m128d sigma = stereo::select(_mm_cmplt_pd(v, _mm_setzero_pd()), stereo::constant(stereo::c::one),
+                                             stereo::constant(stereo::c::minusOne));
         const __m128d oneMinusExp = stereo::oneMinusExpForFloat(_mm_mul_pd(sigma, v), nearest);
         const __m128d s = stereo::roundToFloat(_mm_mul_pd(oneMinusExp, sigma));
         return fuzz.normalise(s);
@@ -74,6 +82,7 @@ public:
 
 private:
     FuzzLanes<ExpFuzzStage> fuzz;
+    __m128d peakRecip;
     const bool nearest = stereo::roundsToNearest();
 };
 #endif

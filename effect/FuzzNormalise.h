@@ -69,12 +69,16 @@ public:
     FuzzLanes(const FuzzLanes&) = delete;
     FuzzLanes& operator=(const FuzzLanes&) = delete;
 
-    // Raises the input peaks with x (a NaN raises nothing) and returns them.
-    __m128d raiseInPeak(__m128d x)
+    // Raises the input peaks with x (a NaN raises nothing); true if one rose.
+    bool raiseInPeak(__m128d x)
     {
-        inPeak = stereo::select(_mm_cmpgt_pd(x, inPeak), x, inPeak);
-        return inPeak;
+        const __m128d up = _mm_cmpgt_pd(x, inPeak);
+        if (_mm_movemask_pd(up) == 0)
+            return false;
+        inPeak = stereo::select(up, x, inPeak);
+        return true;
     }
+    __m128d inputPeak() const { return inPeak; }
 
     __m128 normalise(__m128d s)
     {
@@ -91,7 +95,7 @@ private:
         const __m128d up = _mm_cmpgt_pd(v, peak);
         if (_mm_movemask_pd(up) != 0) {
             peak = stereo::select(up, v, peak);
-            recip = stereo::select(up, stereo::roundToFloat(_mm_div_pd(_mm_set1_pd(1.0), v)), recip);
+            recip = stereo::select(up, stereo::roundToFloat(_mm_div_pd(stereo::constant(stereo::c::one), v)), recip);
         }
     }
 

@@ -84,9 +84,9 @@ public:
             stage.adoptPublished();
             widen();
         }
-        const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
+        const __m128d magnitude = _mm_andnot_pd(stereo::constant(stereo::c::signBit), x);
         const __m128d y = _mm_div_pd(_mm_mul_pd(x, curvePlusOne),
-                                     _mm_add_pd(_mm_mul_pd(magnitude, curve), _mm_set1_pd(1.0)));
+                                     _mm_add_pd(_mm_mul_pd(magnitude, curve), stereo::constant(stereo::c::one)));
         last = stereo::flush(_mm_cvtpd_ps(y));
         return last;
     }

@@ -8,6 +8,62 @@
 
 namespace stereo {
 
+// Constants for both lanes. GCC rebuilds _mm_set1_pd(c) from 8 bytes and a
+// shuffle at every use when registers are short; a pair defined out of line
+// (StereoConstants.cpp) is read by the instruction that uses it.
+struct alignas(16) LanePair {
+    double lane[2];
+};
+inline __m128d constant(const LanePair& c) { return _mm_load_pd(c.lane); }
+
+namespace c {
+extern const LanePair roundingShifter;
+extern const LanePair one;
+extern const LanePair signBit;
+extern const LanePair sine2;
+extern const LanePair ln2High;
+extern const LanePair twoOverPi;
+extern const LanePair piOverTwo2;
+extern const LanePair cosine1;
+extern const LanePair sine4;
+extern const LanePair cosine3;
+extern const LanePair cosine5;
+extern const LanePair piOverTwo3;
+extern const LanePair ln2Low;
+extern const LanePair sine6;
+extern const LanePair piOverTwo1;
+extern const LanePair log2e;
+extern const LanePair inverseFactorial12;
+extern const LanePair inverseFactorial2;
+extern const LanePair inverseFactorial3;
+extern const LanePair inverseFactorial4;
+extern const LanePair inverseFactorial5;
+extern const LanePair inverseFactorial6;
+extern const LanePair inverseFactorial7;
+extern const LanePair inverseFactorial8;
+extern const LanePair inverseFactorial9;
+extern const LanePair inverseFactorial10;
+extern const LanePair inverseFactorial11;
+extern const LanePair sineRangeLimit;
+extern const LanePair sineAbsoluteError;
+extern const LanePair twoPowMinus50;
+extern const LanePair sineRelativeError;
+extern const LanePair expRelativeError;
+extern const LanePair half;
+extern const LanePair expRangeLimit;
+extern const LanePair cosine4;
+extern const LanePair sine5;
+extern const LanePair sine3;
+extern const LanePair sine1;
+extern const LanePair cosine2;
+extern const LanePair cosine6;
+extern const LanePair floatMin;
+extern const LanePair floatOverflow;
+extern const LanePair quotientError;
+extern const LanePair minusOne;
+extern const LanePair atanOffset;
+}  // namespace c
+
 inline __m128 loadPair(const float* left, const float* right)
 {
     return _mm_unpacklo_ps(_mm_load_ss(left), _mm_load_ss(right));
@@ -47,9 +103,9 @@ inline bool roundsToNearest() { return (_mm_getcsr() & 0x6000u) == 0u; }
 // infinite or NaN): FLT_MIN <= |v| < the midpoint between FLT_MAX and 2^128.
 inline bool bothRoundToNormal(__m128d v)
 {
-    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
-    const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(magnitude, _mm_set1_pd(0x1p-126)),
-                                       _mm_cmplt_pd(magnitude, _mm_set1_pd(0x1.ffffffp127)));
+    const __m128d magnitude = _mm_andnot_pd(constant(c::signBit), v);
+    const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(magnitude, constant(c::floatMin)),
+                                       _mm_cmplt_pd(magnitude, constant(c::floatOverflow)));
     return _mm_movemask_pd(inRange) == 3;
 }
 
