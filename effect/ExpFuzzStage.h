@@ -70,14 +70,13 @@ public:
         // 2^-49 of it rounds to one float, the quotient rounds there too.
         const __m128d product = _mm_mul_pd(x, drive.wide);
         __m128d quotient = _mm_mul_pd(product, peakRecip);
-        if (!stereo::roundingSettled(quotient, _mm_mul_pd(stereo::magnitude(quotient), stereo::constant(stereo::c::quotientError))))
+        const __m128d quotientBound = _mm_mul_pd(stereo::magnitude(quotient), stereo::constant(stereo::c::quotientError));
+        if (!stereo::roundingSettled(quotient, quotientBound))
             quotient = _mm_div_pd(product, fuzz.inputPeak());
         const __m128d v = stereo::roundToFloat(quotient);
         const __m128d sigma = stereo::select(_mm_cmplt_pd(v, _mm_setzero_pd()), stereo::constant(stereo::c::one),
                                              stereo::constant(stereo::c::minusOne));
-        const __m128d oneMinusExp = stereo::oneMinusExpForFloat(_mm_mul_pd(sigma, v), nearest);
-        const __m128d s = stereo::roundToFloat(_mm_mul_pd(oneMinusExp, sigma));
-        return fuzz.normalise(s);
+        return fuzz.normalise(stereo::signedOneMinusExp(v, sigma, nearest));
     }
 
 private:

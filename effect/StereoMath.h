@@ -80,10 +80,12 @@ inline __m128d sineForFloat(__m128d a, __m128d skip, bool nearest)
     return pair(std::sin(left(a)), std::sin(right(a)));
 }
 
-// A double d per lane such that float(d * sigma) equals
-// float((1 - std::exp(e)) * sigma) for sigma = +-1, with e <= 0 or NaN.
-inline __m128d oneMinusExpForFloat(__m128d e, bool nearest)
+// float((1 - std::exp(sigma * v)) * sigma) per lane, widened, for
+// sigma = +1 where v < 0 and -1 elsewhere (the exponent is then -|v|).
+inline __m128d signedOneMinusExp(__m128d v, __m128d sigma, bool nearest)
 {
+    // -|v| at once instead of a multiplication after sigma is known.
+    const __m128d e = _mm_or_pd(v, constant(c::signBit));
     const __m128d inRange = _mm_cmpge_pd(e, constant(c::expRangeLimit));
     if (nearest && _mm_movemask_pd(inRange) == 3) {
         // e = k ln2 + r, |r| <= ln2 / 2; the high part of ln2 has trailing
@@ -119,12 +121,15 @@ inline __m128d oneMinusExpForFloat(__m128d e, bool nearest)
         const __m128d d = _mm_sub_pd(constant(c::one), expValue);
         // exp(0) is exactly 1 in the library too: silence stays exact.
         const __m128d exact = _mm_cmpeq_pd(e, _mm_setzero_pd());
-        const __m128d bound = _mm_andnot_pd(
-            exact, _mm_add_pd(_mm_mul_pd(expValue, constant(c::expRelativeError)), _mm_mul_pd(magnitude(d), constant(c::twoPowMinus50))));
+        const __m128d bound = _mm_andnot_pd(exact, _mm_add_pd(_mm_mul_pd(expValue, constant(c::expRelativeError)),
+                                                              _mm_mul_pd(magnitude(d), constant(c::twoPowMinus50))));
+        // Rounding to nearest is symmetric, so sigma may come after it.
         if (roundingSettled(d, bound))
-            return roundToFloat(d);
+            return _mm_mul_pd(roundToFloat(d), sigma);
     }
-    return pair(1.0 - std::exp(left(e)), 1.0 - std::exp(right(e)));
+    const __m128d exponent = _mm_mul_pd(sigma, v);
+    const __m128d d = pair(1.0 - std::exp(left(exponent)), 1.0 - std::exp(right(exponent)));
+    return roundToFloat(_mm_mul_pd(d, sigma));
 }
 
 }  // namespace stereo

@@ -219,17 +219,22 @@ TEST(BitIdentity, PackedSineAndExpRoundLikeTheLibrary) {
                              static_cast<float>(std::sin(sineArguments[i + 1]))))
             << std::hexfloat << sineArguments[i + 1];
     }
-    for (size_t i = 0; i + 1 < exponents.size(); i += 2)
+    for (size_t i = 0; i + 1 < exponents.size(); i += 2) {
+        // v = -e with sigma = -1, and v = e with sigma = +1 where e < 0.
         for (double sigma : {1.0, -1.0}) {
-            const __m128d d = stereo::oneMinusExpForFloat(_mm_set_pd(exponents[i + 1], exponents[i]), true);
+            const double v0 = sigma < 0 ? -exponents[i] : exponents[i];
+            const double v1 = sigma < 0 ? -exponents[i + 1] : exponents[i + 1];
+            if (sigma > 0 && !(v0 < 0 && v1 < 0))
+                continue;
+            const __m128d s = stereo::signedOneMinusExp(_mm_set_pd(v1, v0), _mm_set1_pd(sigma), true);
             for (int lane = 0; lane < 2; ++lane) {
-                const double e = exponents[i + lane];
-                const double value = lane == 0 ? stereo::left(d) : stereo::right(d);
-                ASSERT_TRUE(sameBits(static_cast<float>(value * sigma),
-                                     static_cast<float>((1.0 - std::exp(e)) * sigma)))
-                    << std::hexfloat << e;
+                const double v = lane == 0 ? v0 : v1;
+                const double value = lane == 0 ? stereo::left(s) : stereo::right(s);
+                ASSERT_TRUE(sameBits(static_cast<float>(value), static_cast<float>((1.0 - std::exp(sigma * v)) * sigma)))
+                    << std::hexfloat << v;
             }
         }
+    }
 }
 #endif
 
