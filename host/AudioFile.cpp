@@ -115,6 +115,9 @@ SoundWriter::SoundWriter(const std::string& path, int channels, int sampleRate, 
         throw HostError(path, std::string("cannot write sound file: ") + sf_strerror(nullptr));
     // Float input beyond full scale would wrap in integer formats.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // No PEAK chunk in float files: keeping it scans every sample a second
+    // time (an eighth of a render's time); render prints the peaks itself.
+    sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
 SoundWriter::~SoundWriter() {
