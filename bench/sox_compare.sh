@@ -17,7 +17,8 @@ for f in "$fxhost" "$plugin"; do
   [[ -e $f ]] || { echo "missing $f: build $build first" >&2; exit 2; }
 done
 
-work=$(mktemp -d)
+# tmpfs where there is one: disk writeback of earlier runs would blur the timings.
+work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sox -n -r 44100 -c 2 -e floating-point -b 32 "$work/noise.wav" synth 60 whitenoise vol 0.5
 
