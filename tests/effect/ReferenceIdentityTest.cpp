@@ -47,18 +47,8 @@ TEST(ReferenceIdentity, RandomBlocksAndParameterChanges) {
                     p.accumulate(in, out);
                 else
                     p.replace(in, out);
-                for (size_t i = 0; i < frames; ++i) {
-                    float l, r;
-                    ref.frame(in.left[i], in.right[i], l, r);
-                    const double g = ref.outputGain;
-                    if (accumulate) {
-                        expected.left[i] = static_cast<float>(expected.left[i] + l * g);
-                        expected.right[i] = static_cast<float>(expected.right[i] + r * g);
-                    } else {
-                        expected.left[i] = l * ref.outputGain;
-                        expected.right[i] = r * ref.outputGain;
-                    }
-                }
+                for (size_t i = 0; i < frames; ++i)
+                    ref.frameInto(in.left[i], in.right[i], expected.left[i], expected.right[i], accumulate);
                 ASSERT_TRUE(out == expected) << "seed " << seed << " block " << block
                                              << (accumulate ? " accumulating" : " replacing");
             }

@@ -42,18 +42,8 @@ struct Pair {
         } else {
             plugin.replace(in, out);
         }
-        for (size_t i = 0; i < in.frames(); ++i) {
-            float l, r;
-            ref.frame(in.left[i], in.right[i], l, r);
-            const double g = ref.outputGain;
-            if (accumulate) {
-                expected.left[i] = static_cast<float>(expected.left[i] + l * g);
-                expected.right[i] = static_cast<float>(expected.right[i] + r * g);
-            } else {
-                expected.left[i] = l * ref.outputGain;
-                expected.right[i] = r * ref.outputGain;
-            }
-        }
+        for (size_t i = 0; i < in.frames(); ++i)
+            ref.frameInto(in.left[i], in.right[i], expected.left[i], expected.right[i], accumulate);
         for (size_t i = 0; i < in.frames(); ++i)
             if (std::memcmp(&out.left[i], &expected.left[i], sizeof(float)) != 0 ||
                 std::memcmp(&out.right[i], &expected.right[i], sizeof(float)) != 0) {

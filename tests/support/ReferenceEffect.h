@@ -72,4 +72,19 @@ struct ReferenceEffect {
         default: anarchik.processPair(yl, yr); l = anarchik.outLeft, r = anarchik.outRight; break;
         }
     }
+
+    // One frame as the host's buffers receive it: overwritten, or added to
+    // with the sum rounded once.
+    void frameInto(float xl, float xr, float& outL, float& outR, bool accumulate) {
+        float l, r;
+        frame(xl, xr, l, r);
+        const double g = outputGain;
+        if (accumulate) {
+            outL = static_cast<float>(outL + l * g);
+            outR = static_cast<float>(outR + r * g);
+        } else {
+            outL = l * outputGain;
+            outR = r * outputGain;
+        }
+    }
 };
