@@ -1,5 +1,6 @@
 #include "EffectBase.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "EntryFunctions.h"
@@ -78,3 +79,17 @@ void EffectBase::setFlag(int32_t bit, bool state) {
         effectRecord.flags &= ~bit;
     }
 }
+
+void* EffectBase::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size);
+}
+
+void* EffectBase::operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+    const auto alignment = static_cast<std::size_t>(align);
+    // aligned_alloc wants a size that is a multiple of the alignment.
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+
+void EffectBase::operator delete(void* memory) noexcept { std::free(memory); }
+
+void EffectBase::operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }

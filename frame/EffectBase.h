@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "AEffect.h"
 #include "Editor.h"
@@ -16,6 +18,14 @@ public:
 
     EffectBase(const EffectBase&) = delete;
     EffectBase& operator=(const EffectBase&) = delete;
+
+    // Effects come from the C allocator: out of memory is a null answer to
+    // `new (std::nothrow)`, without the C++ runtime's exception path, which
+    // itself needs memory (and thread-local storage) to report it.
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept;
+    static void operator delete(void* memory) noexcept;
+    static void operator delete(void* memory, std::align_val_t align) noexcept;
 
     // The order of these operations is fixed; derived effects override them.
     virtual void setParameter(int32_t index, float value);

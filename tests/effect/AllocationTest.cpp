@@ -1,8 +1,11 @@
 // The processing calls and parameter writes must not allocate. The probe
 // replaces the allocators of this binary and counts while a window is open.
+#include <dlfcn.h>
+
 #include <cstdlib>
 
 #include "EffectHarness.h"
+#include "createEffect.h"
 #include "support/RealtimeProbe.h"
 
 namespace {
@@ -37,6 +40,35 @@ TEST(Allocation, NoneWhileProcessingOrWritingParameters) {
     }
     realtime_probe::close();
     EXPECT_EQ(realtime_probe::allocations(), 0);
+}
+
+intptr_t versionHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// Out of memory is an answer of null, never an exception across the
+// boundary or a half-built effect.
+TEST(Allocation, OutOfMemoryGivesNullInsteadOfAnEffect) {
+    realtime_probe::refuseAllocations(true);
+    EffectBase* effect = createEffect(versionHost);
+    realtime_probe::refuseAllocations(false);
+    EXPECT_EQ(effect, nullptr);
+
+    // The module carries its own C++ runtime; it reaches the C allocator,
+    // which the probe only sees without sanitizers.
+    if (!realtime_probe::seesMallocAndLocks()) GTEST_SKIP() << "malloc belongs to the sanitizer";
+    void* library = dlopen(VEVARA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "main"));
+    ASSERT_NE(entry, nullptr);
+    realtime_probe::refuseAllocations(true);
+    AEffect* record = entry(versionHost);
+    realtime_probe::refuseAllocations(false);
+    EXPECT_EQ(record, nullptr);
+    AEffect* later = entry(versionHost);  // memory back: a working effect
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->dispatcher(later, effClose, 0, 0, nullptr, 0.0f), 1);
+    dlclose(library);
 }
 
 }  // namespace

@@ -281,7 +281,8 @@ TEST(EntryFunctions, ParameterReadsComeBackBitForBit) {
 
 TEST(EntryFunctions, CloseDispatchesThenDestroysAndAnswersOne) {
     CallLog log;
-    auto* effect = new RecordingEffect(log, nullptr);
+    auto* effect = new (std::nothrow) RecordingEffect(log, nullptr);
+    ASSERT_NE(effect, nullptr);
     effect->attachEditor(new TestEditor(log));
     AEffect* record = effect->getAEffect();
     EXPECT_EQ(record->dispatcher(record, effClose, 0, 0, nullptr, 0.0f), 1);

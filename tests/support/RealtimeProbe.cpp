@@ -21,6 +21,7 @@ namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocationCount{0};
 std::atomic<long> lockCount{0};
+std::atomic<bool> refusing{false};
 
 void countAllocation() {
     if (counting.load(std::memory_order_relaxed)) allocationCount.fetch_add(1, std::memory_order_relaxed);
@@ -31,6 +32,7 @@ void countAllocation() {
 
 void* allocate(std::size_t size) {
     countAllocation();
+    if (refusing.load(std::memory_order_relaxed)) throw std::bad_alloc();
 #ifdef VEVARA_PROBE_LIBC
     void* p = __libc_malloc(size == 0 ? 1 : size);
 #else
@@ -53,6 +55,7 @@ void open() {
     counting = true;
 }
 void close() { counting = false; }
+void refuseAllocations(bool refuse) { refusing = refuse; }
 long allocations() { return allocationCount.load(); }
 long locks() { return lockCount.load(); }
 bool seesMallocAndLocks() {
@@ -76,6 +79,7 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 void* operator new(std::size_t size, std::align_val_t align) {
     countAllocation();
+    if (refusing.load(std::memory_order_relaxed)) throw std::bad_alloc();
     void* p = std::aligned_alloc(static_cast<std::size_t>(align), roundUp(size, align));
     if (p == nullptr) throw std::bad_alloc();
     return p;
@@ -101,14 +105,17 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 extern "C" {
 void* malloc(std::size_t size) {
     countAllocation();
+    if (refusing.load(std::memory_order_relaxed)) return nullptr;
     return __libc_malloc(size);
 }
 void* calloc(std::size_t n, std::size_t size) {
     countAllocation();
+    if (refusing.load(std::memory_order_relaxed)) return nullptr;
     return __libc_calloc(n, size);
 }
 void* realloc(void* p, std::size_t size) {
     countAllocation();
+    if (refusing.load(std::memory_order_relaxed)) return nullptr;
     return __libc_realloc(p, size);
 }
 }

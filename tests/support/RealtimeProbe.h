@@ -11,6 +11,10 @@ void close();  // stop counting
 long allocations();
 long locks();
 
+// While set, every allocation fails: operator new throws (its nothrow
+// forms give null) and, where the probe sees it, malloc gives null.
+void refuseAllocations(bool refuse);
+
 // False where a sanitizer intercepts the C allocator and the locks
 // itself; then only operator new is seen.
 bool seesMallocAndLocks();
