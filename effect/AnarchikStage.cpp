@@ -41,10 +41,6 @@ void AnarchikStage::setThreshold(float t)
 
 AnarchikStage::Constants AnarchikStage::constants()
 {
-    Constants c;
-    if (published.take(c)) {
-        clipLevel = c.clipLevel;
-        sineScale = c.sineScale;
-    }
+    adoptPublished();
     return Constants{clipLevel, sineScale};
 }

@@ -28,10 +28,6 @@ void SoftClipStage::setThreshold(float t)
 
 SoftClipStage::Constants SoftClipStage::constants()
 {
-    Constants c;
-    if (published.take(c)) {
-        curve = c.curve;
-        curvePlusOne = c.curvePlusOne;
-    }
+    adoptPublished();
     return Constants{curve, curvePlusOne};
 }
