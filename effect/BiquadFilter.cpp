@@ -65,7 +65,7 @@ void BiquadFilter::reset()
     requests.fetch_or(resetHistories, std::memory_order_release);
 }
 
-void BiquadFilter::adopt(const Coefficients& c) const
+void BiquadFilter::adopt(const Coefficients& c)
 {
     a1 = c.a1;
     a2 = c.a2;
@@ -90,7 +90,7 @@ void BiquadFilter::takeRequests()
         adopt(c);
 }
 
-BiquadFilter::Coefficients BiquadFilter::coefficients() const
+BiquadFilter::Coefficients BiquadFilter::coefficients()
 {
     Coefficients c;
     if (published.take(c))

@@ -34,7 +34,7 @@ public:
 
     // The set last published. Reader side: call it on the audio thread or
     // while no audio runs (tests, displays fed from the audio thread).
-    Coefficients coefficients() const;
+    Coefficients coefficients();
 
     // The design arithmetic alone, for callers that want the numbers
     // without publishing them.
@@ -49,10 +49,10 @@ private:
     static constexpr std::uint32_t resetHistories = 2u;
 
     void takeRequests();
-    void adopt(const Coefficients& c) const;
+    void adopt(const Coefficients& c);
 
     // The active set, widened once when it changes (exact: they are floats).
-    mutable double a1 = 0.0, a2 = 0.0, b0 = 0.0, b1 = 0.0, b2 = 0.0;
+    double a1 = 0.0, a2 = 0.0, b0 = 0.0, b1 = 0.0, b2 = 0.0;
     // Single-precision 2 pi (0x40C90FDB).
     static constexpr float twoPi = 6.28318548f;
     // [0] one sample back, [1] two back. Stored widened; every value is a
@@ -63,7 +63,7 @@ private:
     double outputHistoryRight[2] = {0.0, 0.0};
 
     std::atomic<std::uint32_t> requests{0u};
-    mutable SnapshotCell<Coefficients> published;
+    SnapshotCell<Coefficients> published;
 };
 
 inline float BiquadFilter::processSample(int channel, float x)
