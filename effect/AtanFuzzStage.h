@@ -54,15 +54,7 @@ private:
 
 inline void AtanFuzzStage::processPair(float inLeft, float inRight, float drive)
 {
-    drive = fuzzUsableDrive(drive);
-    if (inLeft > inPeakLeft)
-        inPeakLeft = inLeft;
-    if (inRight > inPeakRight)
-        inPeakRight = inRight;
-    outLeft = fuzzNormalise(shape(inLeft, inPeakLeft, drive), inPeakLeft, shapedPeakLeft,
-                            shapedRecipLeft, normPeakLeft, normRecipLeft);
-    outRight = fuzzNormalise(shape(inRight, inPeakRight, drive), inPeakRight, shapedPeakRight,
-                             shapedRecipRight, normPeakRight, normRecipRight);
+    fuzzProcessPair(*this, inLeft, inRight, drive, [this](float x, float p, float d) { return shape(x, p, d); });
 }
 
 #if VEVARA_STEREO_LANES

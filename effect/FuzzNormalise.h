@@ -31,6 +31,23 @@ inline float fuzzUsableDrive(float drive)
     return (drive == 0.0f || drive != drive) ? 1e-4f : drive;
 }
 
+// processPair of both fuzz stages, around the stage's own curve
+// shape(x, input peak, drive): each channel shaped against its input peak
+// as just raised, then normalised.
+template <class Stage, class Shape>
+inline void fuzzProcessPair(Stage& s, float inLeft, float inRight, float drive, Shape shape)
+{
+    drive = fuzzUsableDrive(drive);
+    if (inLeft > s.inPeakLeft)
+        s.inPeakLeft = inLeft;
+    if (inRight > s.inPeakRight)
+        s.inPeakRight = inRight;
+    s.outLeft = fuzzNormalise(shape(inLeft, s.inPeakLeft, drive), s.inPeakLeft, s.shapedPeakLeft,
+                              s.shapedRecipLeft, s.normPeakLeft, s.normRecipLeft);
+    s.outRight = fuzzNormalise(shape(inRight, s.inPeakRight, drive), s.inPeakRight, s.shapedPeakRight,
+                               s.shapedRecipRight, s.normPeakRight, s.normRecipRight);
+}
+
 #if VEVARA_STEREO_LANES
 #include <cstring>
 
