@@ -27,7 +27,12 @@ constexpr int kHarmonics = 10;
 using Channels = std::vector<std::vector<float>>;
 
 const double kColours[][3] = {{0.10, 0.35, 0.75}, {0.85, 0.35, 0.10}, {0.20, 0.60, 0.25}, {0.55, 0.25, 0.65}};
-const double* colour(size_t i) { return kColours[i % 4]; }
+
+// An empty line for plug-in output c (from 0), in that output's colour.
+Plot::Series outputSeries(size_t c) {
+    const double* rgb = kColours[c % 4];
+    return {{}, {}, "output " + std::to_string(c + 1), rgb[0], rgb[1], rgb[2]};
+}
 
 // A fresh instance per measurement, so nothing one leaves behind in the
 // plug-in colours the next.
@@ -67,6 +72,16 @@ std::vector<std::complex<double>> spectrum(const std::vector<double>& x) {
 
 double db(double linear) { return 20.0 * std::log10(std::max(linear, 1e-12)); }
 
+// Output c's values per FFT bin as a line over frequency, DC left out.
+Plot::Series binSeries(size_t c, const std::vector<double>& perBin, double binHz) {
+    Plot::Series s = outputSeries(c);
+    for (size_t k = 1; k < perBin.size(); ++k) {
+        s.x.push_back(k * binHz);
+        s.y.push_back(perBin[k]);
+    }
+    return s;
+}
+
 class CsvFile {
 public:
     explicit CsvFile(const std::string& path) : file_(path) {
@@ -92,6 +107,23 @@ private:
     AtomicFile file_;
     FILE* out_ = nullptr;
 };
+
+// One row per FFT bin above DC: the frequency, then every output's value.
+void writeBinCsv(const std::string& path, const char* unit, int decimals,
+                 const std::vector<std::vector<double>>& perOutput, double binHz) {
+    CsvFile csv(path);
+    std::fprintf(csv.get(), "frequency_hz");
+    for (size_t c = 0; c < perOutput.size(); ++c)
+        std::fprintf(csv.get(), ",output%zu_%s", c + 1, unit);
+    std::fprintf(csv.get(), "\n");
+    for (size_t k = 1; k < perOutput[0].size(); ++k) {
+        std::fprintf(csv.get(), "%.6f", k * binHz);
+        for (const auto& values : perOutput)
+            std::fprintf(csv.get(), ",%.*f", decimals, values[k]);
+        std::fprintf(csv.get(), "\n");
+    }
+    csv.commit();
+}
 
 std::string settingsText(const AnalyzeOptions& o) {
     std::string s = "at " + std::to_string(o.sampleRate) + " Hz";
@@ -128,18 +160,7 @@ void magnitudeResponse(const PluginLibrary& library, const AnalyzeOptions& o, co
             m[k] = db(std::abs(X[k]) / kImpulseLevel);
         mag.push_back(std::move(m));
     }
-    CsvFile csv(dir + "/magnitude.csv");
-    std::fprintf(csv.get(), "frequency_hz");
-    for (size_t c = 0; c < mag.size(); ++c)
-        std::fprintf(csv.get(), ",output%zu_db", c + 1);
-    std::fprintf(csv.get(), "\n");
-    for (size_t k = 1; k < mag[0].size(); ++k) {
-        std::fprintf(csv.get(), "%.6f", k * binHz);
-        for (const auto& m : mag)
-            std::fprintf(csv.get(), ",%.6f", m[k]);
-        std::fprintf(csv.get(), "\n");
-    }
-    csv.commit();
+    writeBinCsv(dir + "/magnitude.csv", "db", 6, mag, binHz);
 
     double top = -200;
     for (const auto& m : mag)
@@ -151,14 +172,8 @@ void magnitudeResponse(const PluginLibrary& library, const AnalyzeOptions& o, co
     plot.setSubtitle(settingsText(o));
     plot.setX(10, o.sampleRate / 2.0, true);
     plot.setY(yMax - 78, yMax);
-    for (size_t c = 0; c < mag.size(); ++c) {
-        Plot::Series s{{}, {}, "output " + std::to_string(c + 1), colour(c)[0], colour(c)[1], colour(c)[2]};
-        for (size_t k = 1; k < mag[c].size(); ++k) {
-            s.x.push_back(k * binHz);
-            s.y.push_back(mag[c][k]);
-        }
-        plot.add(std::move(s));
-    }
+    for (size_t c = 0; c < mag.size(); ++c)
+        plot.add(binSeries(c, mag[c], binHz));
     plot.writePng(dir + "/magnitude.png");
 }
 
@@ -196,7 +211,7 @@ void transferCurve(const PluginLibrary& library, const AnalyzeOptions& o, const 
     plot.setY(-yLim, yLim);
     plot.add({{-1, 1}, {-1, 1}, "unity", 0.65, 0.65, 0.65});
     for (size_t c = 0; c < out.size(); ++c) {
-        Plot::Series s{{}, {}, "output " + std::to_string(c + 1), colour(c)[0], colour(c)[1], colour(c)[2]};
+        Plot::Series s = outputSeries(c);
         for (size_t i = 0; i < n; i += step) {
             s.x.push_back(ramp[i]);
             s.y.push_back(out[c][i]);
@@ -264,18 +279,7 @@ double harmonicSpectrum(const PluginLibrary& library, const AnalyzeOptions& o, c
     const double thd = thdOf(power[0]);
     const double binHz = double(o.sampleRate) / n;
 
-    CsvFile csv(dir + "/spectrum.csv");
-    std::fprintf(csv.get(), "frequency_hz");
-    for (size_t c = 0; c < level.size(); ++c)
-        std::fprintf(csv.get(), ",output%zu_dbfs", c + 1);
-    std::fprintf(csv.get(), "\n");
-    for (size_t k = 1; k < level[0].size(); ++k) {
-        std::fprintf(csv.get(), "%.6f", k * binHz);
-        for (const auto& l : level)
-            std::fprintf(csv.get(), ",%.4f", l[k]);
-        std::fprintf(csv.get(), "\n");
-    }
-    csv.commit();
+    writeBinCsv(dir + "/spectrum.csv", "dbfs", 4, level, binHz);
 
     // Each harmonic's level from the power summed over the window's main
     // lobe: a sine of amplitude A leaves A^2/4 * n * sum(w^2) there.
@@ -313,14 +317,8 @@ double harmonicSpectrum(const PluginLibrary& library, const AnalyzeOptions& o, c
     plot.setSubtitle(settingsText(o));
     plot.setX(20, o.sampleRate / 2.0, true);
     plot.setY(-150, 6);
-    for (size_t c = 0; c < level.size(); ++c) {
-        Plot::Series s{{}, {}, "output " + std::to_string(c + 1), colour(c)[0], colour(c)[1], colour(c)[2]};
-        for (size_t k = 1; k < level[c].size(); ++k) {
-            s.x.push_back(k * binHz);
-            s.y.push_back(level[c][k]);
-        }
-        plot.add(std::move(s));
-    }
+    for (size_t c = 0; c < level.size(); ++c)
+        plot.add(binSeries(c, level[c], binHz));
     Plot::Series marks{hx, hy, "harmonics", 0.85, 0.1, 0.1};
     marks.markers = true;
     plot.add(std::move(marks));
