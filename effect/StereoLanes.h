@@ -2,7 +2,9 @@
 // Left and right side by side in one SSE2 register, left in the low lane.
 // Packed double and float operations are the same IEEE operations as the
 // scalar ones, so a lane computes exactly what the scalar code computes.
-#if defined(__SSE2__)
+// VEVARA_NO_STEREO_LANES builds the portable scalar path on x86 as well,
+// so that the path other processors take is tested too.
+#if defined(__SSE2__) && !defined(VEVARA_NO_STEREO_LANES)
 #include <emmintrin.h>
 #define VEVARA_STEREO_LANES 1
 

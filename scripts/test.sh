@@ -2,7 +2,8 @@
 # Builds and runs every test suite, each in its own build folder.
 #   scripts/test.sh            all stages
 #   scripts/test.sh main tsan  only these stages
-# Stages: main (64-bit), i386 (32-bit x86), asan (address+undefined),
+# Stages: main (64-bit), i386 (32-bit x86), portable (the scalar audio path
+#         other processors take), asan (address+undefined),
 #         tsan (thread), fuzz (libFuzzer, bounded time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,6 +44,11 @@ stage_i386() {
     (cd build-i386 && ctest --output-on-failure -j"$jobs")
 }
 
+stage_portable() {
+  build build-portable -DVEVARA_SCALAR_ONLY=ON -DVEVARA_BUILD_HOST=OFF -DVEVARA_BUILD_BENCH=OFF &&
+    (cd build-portable && ctest --output-on-failure -j"$jobs")
+}
+
 stage_asan() {
   build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEVARA_SANITIZE=address,undefined \
     -DVEVARA_BUILD_BENCH=OFF &&
@@ -70,7 +76,7 @@ stage_fuzz() {
 }
 
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(main i386 asan tsan fuzz)
+[ ${#stages[@]} -gt 0 ] || stages=(main i386 portable asan tsan fuzz)
 for s in "${stages[@]}"; do
   run_stage "$s" "stage_$s"
 done
