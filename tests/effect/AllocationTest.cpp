@@ -49,14 +49,15 @@ intptr_t versionHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) 
 // Out of memory is an answer of null, never an exception across the
 // boundary or a half-built effect.
 TEST(Allocation, OutOfMemoryGivesNullInsteadOfAnEffect) {
+    // Effects come from the C allocator, which the probe only sees without
+    // sanitizers.
+    if (!realtime_probe::seesMallocAndLocks()) GTEST_SKIP() << "malloc belongs to the sanitizer";
     realtime_probe::refuseAllocations(true);
     EffectBase* effect = createEffect(versionHost);
     realtime_probe::refuseAllocations(false);
     EXPECT_EQ(effect, nullptr);
 
-    // The module carries its own C++ runtime; it reaches the C allocator,
-    // which the probe only sees without sanitizers.
-    if (!realtime_probe::seesMallocAndLocks()) GTEST_SKIP() << "malloc belongs to the sanitizer";
+    // The module carries its own copy of the same path.
     void* library = dlopen(VEVARA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "main"));
