@@ -8,15 +8,9 @@
 #include <vector>
 
 #include "BiquadFilter.h"
+#include "support/Bits.h"
 
 namespace {
-
-std::uint32_t bitsOf(float x)
-{
-    std::uint32_t b;
-    std::memcpy(&b, &x, 4);
-    return b;
-}
 
 float fromBits(std::uint32_t b)
 {

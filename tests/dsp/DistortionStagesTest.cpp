@@ -9,15 +9,9 @@
 #include "AtanFuzzStage.h"
 #include "ExpFuzzStage.h"
 #include "SoftClipStage.h"
+#include "support/Bits.h"
 
 namespace {
-
-std::uint32_t bitsOf(float x)
-{
-    std::uint32_t b;
-    std::memcpy(&b, &x, 4);
-    return b;
-}
 
 TEST(SoftClipStage, CurveConstantsAndOutputs)
 {

@@ -11,15 +11,9 @@
 #include "ExpFuzzStage.h"
 #include "SoftClipStage.h"
 #include "support/ReferenceChain.h"
+#include "support/Bits.h"
 
 namespace {
-
-std::uint32_t bitsOf(float x)
-{
-    std::uint32_t b;
-    std::memcpy(&b, &x, 4);
-    return b;
-}
 
 // Long random run through the real chain and the literal one side by side:
 // random signal levels (down to subnormal, up past the clip levels), random
