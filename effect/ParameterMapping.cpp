@@ -8,6 +8,10 @@ float cutoffToHz(float x) {
     return static_cast<float>(std::exp((static_cast<double>(x) + 1.5169) * 3.940517) - 290.0);
 }
 
+float maximumCutoffHz(float rate) {
+    return static_cast<float>(20000.08 * static_cast<double>(rate) / 44100.0);
+}
+
 float thresholdToDrive(float t) {
     // Single precision on purpose: the drive is defined by float arithmetic.
     if (t > 0.75f) {

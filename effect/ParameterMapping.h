@@ -6,6 +6,11 @@
 // Cutoff value to filter frequency in Hz: about 104.4 Hz at 0, 20000 Hz at 1.
 float cutoffToHz(float x);
 
+// Highest filter frequency at a design rate: the same fraction of the
+// rate that cutoffToHz(1) is of 44100 Hz, so it stays below Nyquist at
+// every rate. At 44100 it lies above cutoffToHz(1) and never applies.
+float maximumCutoffHz(float rate);
+
 // Threshold value to the drive of both fuzz stages; jumps from 57.75 to
 // just above 100 past 0.75.
 float thresholdToDrive(float t);

@@ -60,6 +60,7 @@ float limitedCutoff(float value) {
 VevaraRivarrtion::VevaraRivarrtion(audioMasterCallback callback)
     : EffectBase(callback, numPrograms, numParams) {
     designSampleRate = sampleRate.load(relaxed);
+    cutoffLimit = maximumCutoffHz(designSampleRate);
     distoTypeStep = 0.25f;
     filterTypeStep = 0.25f;
     gainFactor = 2.0f;
@@ -83,8 +84,15 @@ int32_t VevaraRivarrtion::selectorFor(float value, float step, int32_t current) 
 }
 
 void VevaraRivarrtion::redesignFilter() {
-    filter.design(cutoffToHz(limitedCutoff(cutoff.load(relaxed))), qFactor.load(relaxed),
-                  designSampleRate, static_cast<FilterType>(filterType.load(relaxed)));
+    const float hz = cutoffToHz(limitedCutoff(cutoff.load(relaxed)));
+    filter.design(hz < cutoffLimit ? hz : cutoffLimit, qFactor.load(relaxed), designSampleRate,
+                  static_cast<FilterType>(filterType.load(relaxed)));
+}
+
+void VevaraRivarrtion::setDesignSampleRate(float rate) {
+    designSampleRate = rate;
+    cutoffLimit = maximumCutoffHz(rate);
+    redesignFilter();
 }
 
 void VevaraRivarrtion::setParameter(int32_t index, float value) {

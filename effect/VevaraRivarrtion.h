@@ -43,6 +43,12 @@ public:
     void suspend() override;
     void resume() override;
 
+    // For front ends whose host names the rate (the classic one never
+    // calls it and designs at 44100): the filter is designed at `rate` from
+    // now on, its cutoff held below maximumCutoffHz(rate). Call it while no
+    // audio runs.
+    void setDesignSampleRate(float rate);
+
 private:
     // What the audio path reads of the parameters, once per frame.
     struct FrameControls {
@@ -77,6 +83,7 @@ private:
     float distoTypeStep;
     float filterTypeStep;
     float designSampleRate;
+    float cutoffLimit;
     float gainFactor;
     std::atomic<float> outputGain{1.0f};
     std::atomic<int32_t> distortionType{static_cast<int32_t>(DistortionType::soft)};

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "EffectHarness.h"
+#include "VevaraRivarrtion.h"
 #include "support/ReferenceEffect.h"
 
 namespace {
@@ -52,6 +53,32 @@ TEST(ReferenceIdentity, RandomBlocksAndParameterChanges) {
                 ASSERT_TRUE(out == expected) << "seed " << seed << " block " << block
                                              << (accumulate ? " accumulating" : " replacing");
             }
+        }
+    }
+}
+
+// Rates below 44100 reach the cutoff limit at the top of the range.
+TEST(ReferenceIdentity, DesignRateSetByAFrontEnd) {
+    for (float rate : {8000.0f, 22050.0f, 48000.0f, 96000.0f, 384000.0f}) {
+        std::mt19937 rng(static_cast<uint32_t>(rate));
+        Plugin p;
+        static_cast<VevaraRivarrtion*>(p.object())->setDesignSampleRate(rate);
+        ReferenceEffect ref;
+        ref.setDesignRate(rate);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        std::uniform_int_distribution<int> paramIndex(0, 5), blockSize(1, 200);
+        for (int block = 0; block < 100; ++block) {
+            const int index = paramIndex(rng);
+            const float value = block % 5 == 0 && index == 1 ? 1.0f : unit(rng);
+            p.set(index, value);
+            ref.set(index, value);
+            const size_t frames = static_cast<size_t>(blockSize(rng));
+            const Stereo in = noise(frames, static_cast<uint32_t>(block));
+            Stereo out(frames), expected(frames);
+            p.replace(in, out);
+            for (size_t i = 0; i < frames; ++i)
+                ref.frameInto(in.left[i], in.right[i], expected.left[i], expected.right[i], false);
+            ASSERT_TRUE(out == expected) << "rate " << rate << " block " << block;
         }
     }
 }

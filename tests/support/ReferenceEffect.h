@@ -19,6 +19,8 @@ struct ReferenceEffect {
     float cutoff = 1.0f, qFactor = 0.7f;
     int filterType = 1, distortionType = 1;
     float drive = 1.5f, outputGain = 1.0f;
+    float designRate = 44100.0f;
+    float maximumHz = 3.0e38f;
 
     static constexpr float defaults[6] = {0.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0.5f};
 
@@ -34,7 +36,16 @@ struct ReferenceEffect {
     }
 
     void redesign() {
-        filter.design(cutoffToHz(std::clamp(cutoff, 0.0f, 1.0f)), qFactor, 44100.0f, filterType);
+        filter.design(std::min(cutoffToHz(std::clamp(cutoff, 0.0f, 1.0f)), maximumHz), qFactor, designRate,
+                      filterType);
+    }
+
+    // A front end that designs at the host's rate, cutoff held at the same
+    // fraction of it that 20000.08 Hz is of 44100 Hz.
+    void setDesignRate(float rate) {
+        designRate = rate;
+        maximumHz = static_cast<float>(20000.08 * rate / 44100.0);
+        redesign();
     }
 
     void set(int index, float v) {
