@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CrashGuard.h"
 #include "HostError.h"
 
 AtomicFile::AtomicFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
@@ -33,9 +34,11 @@ AtomicFile::AtomicFile(std::string finalPath) : finalPath_(std::move(finalPath))
     ::fchmod(fd, 0666 & ~mask);
     ::close(fd);
     tempPath_ = name.data();
+    crashGuard::addTempFile(tempPath_);
 }
 
 AtomicFile::~AtomicFile() {
+    crashGuard::removeTempFile(tempPath_);
     if (!committed_)
         ::unlink(tempPath_.c_str());
 }
@@ -44,4 +47,5 @@ void AtomicFile::commit() {
     if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0)
         throw HostError(finalPath_, std::string("cannot rename into place: ") + std::strerror(errno));
     committed_ = true;
+    crashGuard::removeTempFile(tempPath_);
 }

@@ -6,7 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-enum class ExitCode : int { ok = 0, failure = 1, usage = 2 };
+// crashed: a plug-in took the process down (see CrashGuard.h).
+enum class ExitCode : int { ok = 0, failure = 1, usage = 2, crashed = 3 };
 
 class HostError : public std::runtime_error {
 public:

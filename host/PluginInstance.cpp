@@ -2,11 +2,12 @@
 
 #include <cstring>
 
+#include "CrashGuard.h"
 #include "HostError.h"
 
 PluginInstance::~PluginInstance() {
     if (effect_)
-        effect_->dispatcher(effect_, effClose, 0, 0, nullptr, 0.0f);
+        dispatch(effClose);
 }
 
 PluginInstance::PluginInstance(PluginInstance&& other) noexcept
@@ -16,6 +17,7 @@ PluginInstance::PluginInstance(PluginInstance&& other) noexcept
 
 intptr_t PluginInstance::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                   float opt) const {
+    crashGuard::PluginCall call(path_, "dispatcher", opcode);
     return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
 }
 
@@ -24,12 +26,17 @@ bool PluginInstance::canReplace() const {
 }
 
 void PluginInstance::setParameter(int index, float value) const {
-    if (effect_->setParameter)
-        effect_->setParameter(effect_, index, value);
+    if (!effect_->setParameter)
+        return;
+    crashGuard::PluginCall call(path_, "setParameter");
+    effect_->setParameter(effect_, index, value);
 }
 
 float PluginInstance::getParameter(int index) const {
-    return effect_->getParameter ? effect_->getParameter(effect_, index) : 0.0f;
+    if (!effect_->getParameter)
+        return 0.0f;
+    crashGuard::PluginCall call(path_, "getParameter");
+    return effect_->getParameter(effect_, index);
 }
 
 void PluginInstance::open(float sampleRate, int blockSize) const {
@@ -39,10 +46,13 @@ void PluginInstance::open(float sampleRate, int blockSize) const {
 }
 
 void PluginInstance::run(float** inputs, float** outputs, int frames, bool accumulate) const {
-    if (accumulate)
+    if (accumulate) {
+        crashGuard::PluginCall call(path_, "process");
         effect_->process(effect_, inputs, outputs, frames);
-    else
+    } else {
+        crashGuard::PluginCall call(path_, "processReplacing");
         effect_->processReplacing(effect_, inputs, outputs, frames);
+    }
 }
 
 std::string PluginInstance::text(int32_t opcode, int32_t index) const {

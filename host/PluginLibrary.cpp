@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "CrashGuard.h"
 #include "HostCallback.h"
 #include "HostError.h"
 
@@ -18,7 +19,11 @@ PluginLibrary::PluginLibrary(std::string path) : path_(std::move(path)) {
     // dlopen looks a bare name up in the library path; a plug-in argument
     // always means a file.
     std::string open = path_.find('/') == std::string::npos ? "./" + path_ : path_;
-    handle_ = ::dlopen(open.c_str(), RTLD_NOW | RTLD_LOCAL);
+    {
+        // Loading runs the library's own initialisers.
+        crashGuard::PluginCall call(path_, "loading the library");
+        handle_ = ::dlopen(open.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
     if (!handle_) {
         const char* why = ::dlerror();
         throw HostError(path_, std::string("cannot load library: ") + (why ? why : "unknown error"));
@@ -36,12 +41,18 @@ PluginLibrary::PluginLibrary(std::string path) : path_(std::move(path)) {
 }
 
 PluginLibrary::~PluginLibrary() {
-    if (handle_)
+    if (handle_) {
+        crashGuard::PluginCall call(path_, "unloading the library");
         ::dlclose(handle_);
+    }
 }
 
 PluginInstance PluginLibrary::instantiate() const {
-    AEffect* effect = entry_(hostCallback);
+    AEffect* effect;
+    {
+        crashGuard::PluginCall call(path_, "the entry point");
+        effect = entry_(hostCallback);
+    }
     if (!effect)
         throw HostError(path_, "the plug-in's entry returned no effect");
     if (effect->magic != kEffectMagic)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Analyze.h"
+#include "CrashGuard.h"
 #include "HostError.h"
 #include "Info.h"
 #include "Render.h"
@@ -32,6 +33,7 @@ void parseParams(PluginSettings& settings, const std::vector<std::string>& param
 }  // namespace
 
 int main(int argc, char** argv) {
+    crashGuard::install();
     CLI::App app{"fxhost: an offline host for audio effect plug-ins (shared libraries exporting "
                  "'main').\nExit status: 0 ok, 1 runtime failure (I/O, plug-in), 2 usage error.",
                  "fxhost"};

@@ -1,0 +1,47 @@
+// A plug-in that crashes must not take fxhost's files with it: one line
+// naming plug-in, signal and call, status 3, no temporary file, an
+// existing output as it was.
+#include <set>
+
+#include "HostTestSupport.h"
+
+namespace {
+
+using CrashTest = HostTest;
+
+std::set<std::string> filesUnder(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        names.insert(fs::relative(e.path(), dir).string());
+    return names;
+}
+
+TEST_F(CrashTest, ReportsThePluginSignalAndCallAndLeavesFilesAsTheyWere) {
+    writeSound(path("in.wav"), testSignal(2, 5000));
+    std::ofstream(path("out.wav")) << "precious";
+    fs::create_directory(path("plots"));
+    const std::set<std::string> before = filesUnder(dir);
+
+    const std::string plugin = STANDIN_CRASH;
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"render", plugin, path("in.wav"), path("out.wav")}, "the plug-in crashed (SIGSEGV) in processReplacing"},
+        {{"render", plugin, path("in.wav"), path("out.flac"), "--block", "7"},
+         "the plug-in crashed (SIGSEGV) in processReplacing"},
+        {{"info", plugin}, "the plug-in crashed (SIGABRT) in dispatcher (effGetParamDisplay)"},
+        {{"analyze", plugin, "--out", path("plots")}, "the plug-in crashed (SIGSEGV) in processReplacing"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run(c.args);
+        const std::string what = testing::PrintToString(c.args);
+        EXPECT_EQ(r.status, 3) << what << "\n" << r.err;
+        EXPECT_EQ(r.err, "fxhost: " + plugin + ": " + c.message + "\n") << what;
+        EXPECT_EQ(filesUnder(dir), before) << what;
+        EXPECT_EQ(slurp(path("out.wav")), "precious");
+    }
+}
+
+}  // namespace

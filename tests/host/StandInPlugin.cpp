@@ -1,0 +1,108 @@
+// Small plug-ins that behave the way some third-party ones do; STANDIN_KIND
+// picks which:
+//   crash      2 in, 2 out; faults in processReplacing, aborts when asked
+//              for a value text
+//   latency    2 in, 2 out; delays by 100 frames and says so only once it
+//              is switched on
+//   mono       1 in, 1 out; out = Gain * 2 * (in + previous in)
+//   generator  0 in, 2 out; a ramp that restarts every 100 frames
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "AEffect.h"
+
+namespace {
+
+constexpr int kCrash = 1, kLatency = 2, kMono = 3, kGenerator = 4;
+constexpr int kDelay = 100;
+
+struct StandIn {
+    AEffect record{};
+    float gain = 0.5f;
+    float previous = 0.0f;
+    long long counter = 0;
+    float delayLine[2][kDelay] = {};
+    int delayPos = 0;
+};
+
+StandIn& self(AEffect* e) { return *static_cast<StandIn*>(e->object); }
+
+intptr_t dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr, float) {
+    StandIn& s = self(e);
+    switch (opcode) {
+    case effClose:
+        delete &s;
+        return 1;
+    case effGetParamName:
+        if (index == 0)
+            std::strcpy(static_cast<char*>(ptr), "Gain");
+        return 0;
+    case effGetParamDisplay:
+        if (STANDIN_KIND == kCrash)
+            std::abort();
+        return 0;
+    case effMainsChanged:
+        if (STANDIN_KIND == kLatency)
+            e->initialDelay = value ? kDelay : 0;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void setParameter(AEffect* e, int32_t index, float v) {
+    if (index == 0)
+        self(e).gain = v;
+}
+
+float getParameter(AEffect* e, int32_t index) { return index == 0 ? self(e).gain : 0.0f; }
+
+void processReplacing(AEffect* e, float** in, float** out, int32_t frames) {
+    StandIn& s = self(e);
+    if (STANDIN_KIND == kCrash) {
+        volatile uintptr_t wild = 16;
+        *reinterpret_cast<volatile int*>(wild) = 1;
+    }
+    for (int32_t i = 0; i < frames; ++i) {
+        if (STANDIN_KIND == kLatency) {
+            for (int c = 0; c < 2; ++c) {
+                out[c][i] = s.delayLine[c][s.delayPos];
+                s.delayLine[c][s.delayPos] = in[c][i];
+            }
+            s.delayPos = (s.delayPos + 1) % kDelay;
+        } else if (STANDIN_KIND == kMono) {
+            const float x = in[0][i];
+            out[0][i] = s.gain * 2.0f * (x + s.previous);
+            s.previous = x;
+        } else {
+            const float ramp = static_cast<float>(s.counter++ % 100) / 100.0f;
+            out[0][i] = ramp;
+            out[1][i] = -ramp;
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) AEffect* standInMain(audioMasterCallback) __asm__("main");
+
+extern "C" AEffect* standInMain(audioMasterCallback) {
+    StandIn* s = new (std::nothrow) StandIn;
+    if (!s)
+        return nullptr;
+    AEffect& r = s->record;
+    r.magic = kEffectMagic;
+    r.dispatcher = dispatch;
+    r.setParameter = setParameter;
+    r.getParameter = getParameter;
+    r.processReplacing = processReplacing;
+    r.numParams = 1;
+    r.numInputs = STANDIN_KIND == kMono ? 1 : STANDIN_KIND == kGenerator ? 0 : 2;
+    r.numOutputs = STANDIN_KIND == kMono ? 1 : 2;
+    r.flags = effFlagsCanReplacing;
+    r.object = s;
+    r.uniqueID = fourCharCode('S', 't', 'd', static_cast<char>('0' + STANDIN_KIND));
+    r.version = 1;
+    return &r;
+}
