@@ -35,7 +35,8 @@ void parseParams(PluginSettings& settings, const std::vector<std::string>& param
 int main(int argc, char** argv) {
     crashGuard::install();
     CLI::App app{"fxhost: an offline host for audio effect plug-ins (shared libraries exporting "
-                 "'main').\nExit status: 0 ok, 1 runtime failure (I/O, plug-in), 2 usage error.",
+                 "'main').\nExit status: 0 ok, 1 runtime failure (I/O, plug-in), 2 usage error, "
+                 "3 the plug-in crashed.",
                  "fxhost"};
     app.require_subcommand(1);
 
