@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,27 @@
 #include "Render.h"
 
 namespace {
+
+const char* const kCommands = "info, render, analyze";
+
+// Positionals are described by their help text alone (no "TEXT" or
+// "REQUIRED"), and a command may spell its own usage line where CLI11's
+// would mislead (render's optional IN sits between two required names).
+class Help : public CLI::Formatter {
+public:
+    explicit Help(std::string positionals = "") : positionals_(std::move(positionals)) {}
+    std::string make_usage(const CLI::App* app, std::string name) const override {
+        if (positionals_.empty())
+            return CLI::Formatter::make_usage(app, std::move(name));
+        return "Usage: " + name + " [OPTIONS] " + positionals_ + "\n";
+    }
+    std::string make_option_opts(const CLI::Option* opt) const override {
+        return opt->get_positional() ? "" : CLI::Formatter::make_option_opts(opt);
+    }
+
+private:
+    std::string positionals_;
+};
 
 void addSettingsOptions(CLI::App* cmd, PluginSettings& settings, std::vector<std::string>& params) {
     cmd->add_option("--program", settings.program, "Select program N before setting parameters")
@@ -30,15 +52,36 @@ void parseParams(PluginSettings& settings, const std::vector<std::string>& param
         settings.params.push_back(parseParamAssignment(p));
 }
 
+// Commands take what CLI11 does not know as extras, so the message can name
+// it: otherwise an unknown option's value is counted as one positional too
+// many and the option itself is never mentioned.
+void rejectExtras(const CLI::App& cmd, const std::string& name) {
+    const std::vector<std::string> extras = cmd.remaining();
+    if (extras.empty())
+        return;
+    for (const std::string& e : extras)
+        if (e.size() > 1 && e[0] == '-')
+            throw usageError(name, "unknown option '" + e + "' (see fxhost " + name + " -h)");
+    throw usageError(name, "unexpected argument '" + extras[0] + "' (see fxhost " + name + " -h)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     crashGuard::install();
     CLI::App app{"fxhost: an offline host for audio effect plug-ins (shared libraries exporting "
-                 "'main').\nExit status: 0 ok, 1 runtime failure (I/O, plug-in), 2 usage error, "
-                 "3 the plug-in crashed.",
+                 "'main' or 'VSTPluginMain').",
                  "fxhost"};
-    app.require_subcommand(1);
+    app.require_subcommand(0, 1);
+    app.allow_extras();
+    app.set_version_flag("--version", "fxhost " FXHOST_VERSION, "Print the version and exit");
+    app.footer("Examples:\n"
+               "  fxhost info build/VevaraRivarrtion.so\n"
+               "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --param Cutoff=0.3\n"
+               "  fxhost analyze build/VevaraRivarrtion.so --out plots/\n"
+               "\n"
+               "Run 'fxhost COMMAND -h' for a command's options.\n"
+               "Exit status: 0 ok, 1 runtime failure (files, plug-in), 2 usage error, 3 the plug-in crashed.");
 
     InfoOptions infoOptions;
     std::vector<std::string> infoParams;
@@ -47,16 +90,23 @@ int main(int argc, char** argv) {
     infoCmd->add_flag("--raw", infoOptions.raw, "Show texts as the plug-in wrote them, blanks included");
     infoCmd->add_flag("--json", infoOptions.json, "Write JSON for scripts");
     addSettingsOptions(infoCmd, infoOptions.settings, infoParams);
+    infoCmd->footer("Examples:\n"
+                    "  fxhost info build/VevaraRivarrtion.so --program 3\n"
+                    "  fxhost info /usr/lib/vst/ZamEQ2-vst.so --json");
 
     RenderOptions renderOptions;
-    std::vector<std::string> renderFiles, renderParams;
+    std::vector<std::string> renderParams;
+    std::string renderSecond, renderThird;
     CLI::App* renderCmd = app.add_subcommand(
         "render", "Run a sound file (or, without IN, the built-in demo signal) through a plug-in");
-    renderCmd->add_option("PLUGIN [IN] OUT", renderFiles,
-                          "Plug-in library, input sound file (optional), output sound file "
-                          "(format from the extension: .wav .flac .aiff .ogg .caf ...)")
-        ->required()
-        ->expected(2, 3);
+    renderCmd->formatter(std::make_shared<Help>("PLUGIN [IN] OUT"));
+    // IN is optional but comes before OUT: take two names and sort them out
+    // after parsing.
+    renderCmd->add_option("PLUGIN", renderOptions.plugin, "Plug-in library (.so)")->required();
+    renderCmd->add_option("IN", renderSecond,
+                          "Input sound file, any format libsndfile reads (without it: the demo signal)");
+    renderCmd->add_option("OUT", renderThird,
+                          "Output sound file, format from the extension (.wav .flac .aiff .ogg .caf ...)");
     addSettingsOptions(renderCmd, renderOptions.settings, renderParams);
     renderCmd->add_option("--block", renderOptions.blockSize, "Block size in frames")
         ->capture_default_str()
@@ -70,6 +120,10 @@ int main(int argc, char** argv) {
     renderCmd->add_flag("-q,--quiet", renderOptions.quiet, "Print nothing but errors");
     renderCmd->add_flag("-f,--force", renderOptions.force,
                         "Without IN, let the demo signal replace an existing OUT");
+    renderCmd->footer("Examples:\n"
+                      "  fxhost render build/VevaraRivarrtion.so in.wav out.flac --param Cutoff=0.55\n"
+                      "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --program 3 --tail 1\n"
+                      "  fxhost render build/VevaraRivarrtion.so demo.wav     (the built-in demo signal)");
 
     AnalyzeOptions analyzeOptions;
     std::vector<std::string> analyzeParams;
@@ -82,6 +136,16 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(8000, 768000));
     analyzeCmd->add_option("--out", analyzeOptions.outDir, "Folder for the plots and data")->required();
     analyzeCmd->add_flag("-q,--quiet", analyzeOptions.quiet, "Print nothing but errors");
+    analyzeCmd->footer("Example:\n"
+                       "  fxhost analyze build/VevaraRivarrtion.so --param Cutoff=0.3 --out plots/");
+
+    for (CLI::App* cmd : app.get_subcommands({})) {
+        cmd->allow_extras();
+        cmd->group("Commands");
+        if (cmd != renderCmd)
+            cmd->formatter(std::make_shared<Help>());
+    }
+    app.formatter(std::make_shared<Help>("COMMAND [ARGS]"));
 
     try {
         app.parse(argc, argv);
@@ -89,21 +153,43 @@ int main(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "fxhost: %s (see fxhost -h)\n", e.what());
         return static_cast<int>(ExitCode::usage);
     }
 
     try {
+        if (argc < 2) {
+            // Nothing asked: show what can be asked.
+            std::fputs(app.help().c_str(), stderr);
+            return static_cast<int>(ExitCode::usage);
+        }
+        const std::vector<std::string> extras = app.remaining();
+        if (!extras.empty()) {
+            const std::string& e = extras[0];
+            if (e.size() > 1 && e[0] == '-')
+                throw usageError(e, "unknown option (see fxhost -h)");
+            throw usageError(e, std::string("unknown command (commands: ") + kCommands + "; see fxhost -h)");
+        }
         if (*infoCmd) {
+            rejectExtras(*infoCmd, "info");
             parseParams(infoOptions.settings, infoParams);
             info(infoOptions);
         } else if (*renderCmd) {
+            rejectExtras(*renderCmd, "render");
             parseParams(renderOptions.settings, renderParams);
-            renderOptions.plugin = renderFiles[0];
-            if (renderFiles.size() == 3)
-                renderOptions.input = renderFiles[1];
-            renderOptions.output = renderFiles.back();
+            if (renderSecond.empty())
+                throw usageError("render", "missing OUT (usage: fxhost render PLUGIN [IN] OUT)");
+            if (renderThird.empty()) {
+                renderOptions.output = renderSecond;
+            } else {
+                renderOptions.input = renderSecond;
+                renderOptions.output = renderThird;
+            }
+            if (!renderOptions.input.empty() && std::filesystem::is_directory(renderOptions.input))
+                throw usageError(renderOptions.input, "is a folder, not a sound file");
             // `render PLUGIN in.wav` names one file: rendering the demo over
             // what is most likely the user's input would lose it.
             if (renderOptions.input.empty() && !renderOptions.force &&
@@ -113,8 +199,12 @@ int main(int argc, char** argv) {
                                  "(give IN and OUT, or --force)");
             render(renderOptions);
         } else if (*analyzeCmd) {
+            rejectExtras(*analyzeCmd, "analyze");
             parseParams(analyzeOptions.settings, analyzeParams);
             analyze(analyzeOptions);
+        } else {
+            throw usageError("fxhost", std::string("no command given (commands: ") + kCommands +
+                                           "; see fxhost -h)");
         }
     } catch (const HostError& e) {
         std::fflush(stdout);

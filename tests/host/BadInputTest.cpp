@@ -54,11 +54,16 @@ TEST_F(BadInputTest, ReportsOneLineWithStatusAndLeavesNoOutput) {
         {{"render", plugin, in, path("nodir/out.wav")}, 1, path("nodir/out.wav") + ": cannot create"},
         {{"render", plugin, in, path("blocker/out.wav")}, 1, "cannot create"},
         {{"render", plugin, in, dir.string()}, 2, "is a folder"},
-        {{"render", plugin}, 2, ""},
+        {{"render", plugin}, 2, "render: missing OUT (usage: fxhost render PLUGIN [IN] OUT)"},
+        {{"render", plugin, dir.string(), out}, 2, dir.string() + ": is a folder, not a sound file"},
+        // The unknown option is named, not its value counted as a surplus file.
+        {{"render", plugin, in, out, "--frobnicate", "x.fxp"}, 2, "render: unknown option '--frobnicate'"},
+        {{"info", plugin, "extra"}, 2, "info: unexpected argument 'extra'"},
+        {{"--frobnicate"}, 2, "--frobnicate: unknown option"},
         // One file named: it is far more likely the user's input than a
         // place for the demo.
         {{"render", plugin, in}, 2, in + ": exists; without IN the demo signal would replace it"},
-        {{"frobnicate"}, 2, ""},
+        {{"frobnicate"}, 2, "frobnicate: unknown command (commands: info, render, analyze"},
         {{"analyze", plugin, "--out", path("blocker/sub")}, 1, "cannot create folder"},
         {{"analyze", plugin, "--out", path("an"), "--param", "Drive=1"}, 2, "no parameter named 'Drive'"},
     };
@@ -81,7 +86,21 @@ TEST_F(BadInputTest, HelpIsUsageOnStdoutWithStatusZero) {
         RunResult r = run({cmd, "-h"});
         EXPECT_EQ(r.status, 0) << cmd;
         EXPECT_NE(r.out.find("PLUGIN"), std::string::npos) << cmd << r.out;
+        EXPECT_NE(r.out.find("Example"), std::string::npos) << cmd << r.out;
+        EXPECT_EQ(r.out.find("PLUGIN TEXT"), std::string::npos) << cmd << r.out;
     }
+    RunResult r = run({"render", "--help"});
+    EXPECT_NE(r.out.find("Usage: fxhost render [OPTIONS] PLUGIN [IN] OUT\n"), std::string::npos) << r.out;
+
+    r = run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("fxhost ", 0), 0u) << r.out;
+
+    // Nothing asked: the overview, as a usage error.
+    r = run({});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("Usage: fxhost"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("render"), std::string::npos) << r.err;
 }
 
 TEST_F(BadInputTest, FailedRenderKeepsAnExistingOutputUntouched) {
