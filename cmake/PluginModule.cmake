@@ -14,8 +14,9 @@ function(vevara_plugin_link_options target)
     ${PROJECT_SOURCE_DIR}/frame/exports.map)
 endfunction()
 
-# vevara_check_exports(target): a CTest (label `abi`) that fails when the
-# built module's dynamic symbol table defines anything but `main`.
+# vevara_check_exports(target): CTests (label `abi`) that fail when the
+# built module's dynamic symbol table defines anything but `main`, or when
+# its code holds a fused multiply-add.
 function(vevara_check_exports target)
   if(NOT VEVARA_BUILD_TESTS)
     return()
@@ -24,4 +25,10 @@ function(vevara_check_exports target)
     COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${target}> -DNM=${CMAKE_NM}
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
   set_tests_properties(${target}_exports PROPERTIES LABELS abi)
+  if(CMAKE_OBJDUMP)
+    add_test(NAME ${target}_unfused
+      COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${target}> -DOBJDUMP=${CMAKE_OBJDUMP}
+              -P ${PROJECT_SOURCE_DIR}/cmake/CheckUnfused.cmake)
+    set_tests_properties(${target}_unfused PROPERTIES LABELS abi)
+  endif()
 endfunction()

@@ -3,8 +3,8 @@
 #   scripts/test.sh            all stages
 #   scripts/test.sh main tsan  only these stages
 # Stages: main (64-bit), i386 (32-bit x86), portable (the scalar audio path
-#         other processors take), asan (address+undefined),
-#         tsan (thread), fuzz (libFuzzer, bounded time).
+#         other processors take), arm64 (cross-built, run under qemu),
+#         asan (address+undefined), tsan (thread), fuzz (libFuzzer, bounded time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -49,6 +49,13 @@ stage_portable() {
     (cd build-portable && ctest --output-on-failure -j"$jobs")
 }
 
+stage_arm64() {
+  bash scripts/install-deps.sh arm64 &&
+    build build-arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux.cmake \
+      -DVEVARA_BUILD_HOST=OFF -DVEVARA_BUILD_BENCH=OFF &&
+    (cd build-arm64 && ctest --output-on-failure -j"$jobs")
+}
+
 stage_asan() {
   build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEVARA_SANITIZE=address,undefined \
     -DVEVARA_BUILD_BENCH=OFF &&
@@ -76,7 +83,7 @@ stage_fuzz() {
 }
 
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(main i386 portable asan tsan fuzz)
+[ ${#stages[@]} -gt 0 ] || stages=(main i386 portable arm64 asan tsan fuzz)
 for s in "${stages[@]}"; do
   run_stage "$s" "stage_$s"
 done

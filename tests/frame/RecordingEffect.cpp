@@ -4,7 +4,8 @@
 #include <cstdio>
 
 namespace {
-std::string formatted(const char* format, va_list args) {
+// vprintf-like: callers pass their own format on.
+__attribute__((format(printf, 1, 0))) std::string formatted(const char* format, va_list args) {
     char text[128];
     std::vsnprintf(text, sizeof text, format, args);
     return text;
