@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "HostError.h"
 
@@ -26,34 +27,37 @@ long long SoundReader::read(float* interleaved, long long frames) {
 }
 
 namespace {
+constexpr long long k32BitSizes = 0xFFFFFFFFLL;
+
 struct Container {
     const char* extension;
     int major;
     const char* name;
     bool holdsFloat;
     bool holdsPcm32;
-    bool compressed;  // the codec decides the sample size
+    bool compressed;     // the codec decides the sample size
+    long long maxBytes;  // 0: no limit that a render could reach
 };
 
+// .wav is written as RF64 that turns itself into a plain WAV on closing
+// when it stays under the 4 GiB that a WAV's 32-bit sizes can count.
 const Container kContainers[] = {
-    {"wav", SF_FORMAT_WAV, "WAV", true, true, false},
-    {"aiff", SF_FORMAT_AIFF, "AIFF", true, true, false},
-    {"aif", SF_FORMAT_AIFF, "AIFF", true, true, false},
-    {"aifc", SF_FORMAT_AIFF, "AIFF", true, true, false},
-    {"au", SF_FORMAT_AU, "AU", true, true, false},
-    {"snd", SF_FORMAT_AU, "AU", true, true, false},
-    {"caf", SF_FORMAT_CAF, "CAF", true, true, false},
-    {"w64", SF_FORMAT_W64, "W64", true, true, false},
-    {"rf64", SF_FORMAT_RF64, "RF64", true, true, false},
-    {"flac", SF_FORMAT_FLAC, "FLAC", false, false, false},
-    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "Ogg Vorbis", false, false, true},
-    {"oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "Ogg Vorbis", false, false, true},
-    {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, "Ogg Opus", false, false, true},
+    {"wav", SF_FORMAT_RF64, "WAV", true, true, false, 0},
+    {"aiff", SF_FORMAT_AIFF, "AIFF", true, true, false, k32BitSizes},
+    {"aif", SF_FORMAT_AIFF, "AIFF", true, true, false, k32BitSizes},
+    {"aifc", SF_FORMAT_AIFF, "AIFF", true, true, false, k32BitSizes},
+    {"au", SF_FORMAT_AU, "AU", true, true, false, k32BitSizes},
+    {"snd", SF_FORMAT_AU, "AU", true, true, false, k32BitSizes},
+    {"caf", SF_FORMAT_CAF, "CAF", true, true, false, 0},
+    {"w64", SF_FORMAT_W64, "W64", true, true, false, 0},
+    {"rf64", SF_FORMAT_RF64, "RF64", true, true, false, 0},
+    {"flac", SF_FORMAT_FLAC, "FLAC", false, false, false, 0},
+    {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "Ogg Vorbis", false, false, true, 0},
+    {"oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "Ogg Vorbis", false, false, true, 0},
+    {"opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, "Ogg Opus", false, false, true, 0},
 };
-}  // namespace
 
-int soundFormatFor(const std::string& path, int bits, int channels, int sampleRate,
-                   std::string* name) {
+const Container* containerFor(const std::string& path, std::string* extension) {
     size_t dot = path.rfind('.');
     size_t slash = path.rfind('/');
     std::string ext;
@@ -61,10 +65,36 @@ int soundFormatFor(const std::string& path, int bits, int channels, int sampleRa
         ext = path.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const Container* found = nullptr;
+    *extension = ext;
     for (const Container& c : kContainers)
         if (ext == c.extension)
-            found = &c;
+            return &c;
+    return nullptr;
+}
+
+int bytesPerSample(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+std::string gibibytes(double bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GiB", bytes / (1024.0 * 1024.0 * 1024.0));
+    return text;
+}
+
+}  // namespace
+
+int soundFormatFor(const std::string& path, int bits, int channels, int sampleRate,
+                   std::string* name) {
+    std::string ext;
+    const Container* found = containerFor(path, &ext);
     if (!found)
         throw usageError(path, ext.empty() ? "no file extension to choose the format from"
                                            : "unknown file extension '." + ext + "'");
@@ -109,6 +139,11 @@ SoundWriter::SoundWriter(const std::string& path, int channels, int sampleRate, 
     info.channels = channels;
     info.samplerate = sampleRate;
     info.format = soundFormatFor(path, bits, channels, sampleRate, &formatName_);
+    std::string ext;
+    const Container* container = containerFor(path, &ext);
+    containerName_ = container->name;
+    maxBytes_ = container->maxBytes;
+    bytesPerFrame_ = static_cast<long long>(channels) * bytesPerSample(info.format);
     temp_ = std::make_unique<AtomicFile>(path);
     file_ = sf_open(temp_->tempPath().c_str(), SFM_WRITE, &info);
     if (!file_)
@@ -118,6 +153,18 @@ SoundWriter::SoundWriter(const std::string& path, int channels, int sampleRate, 
     // No PEAK chunk in float files: keeping it scans every sample a second
     // time (an eighth of a render's time); render prints the peaks itself.
     sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    if (ext == "wav")
+        sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+}
+
+void SoundWriter::checkFits(long long frames) const {
+    // Headers take a few hundred bytes; a margin keeps clear of them.
+    const long long headroom = 1 << 16;
+    if (maxBytes_ == 0 || frames <= (maxBytes_ - headroom) / bytesPerFrame_)
+        return;
+    throw usageError(path_, gibibytes(static_cast<double>(frames) * static_cast<double>(bytesPerFrame_)) +
+                                " of audio will not fit: " + containerName_ +
+                                " files hold at most 4 GiB (.wav, .w64, .caf and .flac have no such limit)");
 }
 
 SoundWriter::~SoundWriter() {
@@ -126,6 +173,9 @@ SoundWriter::~SoundWriter() {
 }
 
 void SoundWriter::write(const float* interleaved, long long frames) {
+    // Inputs of unknown length reach the limit only here.
+    framesWritten_ += frames;
+    checkFits(framesWritten_);
     if (sf_writef_float(file_, interleaved, frames) != frames)
         throw HostError(path_, std::string("write error: ") + sf_strerror(file_));
 }

@@ -36,6 +36,9 @@ public:
     SoundWriter(const SoundWriter&) = delete;
     SoundWriter& operator=(const SoundWriter&) = delete;
 
+    // Throws a usage error when `frames` frames would pass the container's
+    // size limit.
+    void checkFits(long long frames) const;
     void write(const float* interleaved, long long frames);
     void commit();
     const std::string& formatName() const { return formatName_; }
@@ -45,6 +48,10 @@ private:
     std::unique_ptr<AtomicFile> temp_;
     SNDFILE* file_ = nullptr;
     std::string formatName_;
+    std::string containerName_;
+    long long maxBytes_ = 0;  // 0: no limit
+    long long bytesPerFrame_ = 4;
+    long long framesWritten_ = 0;
 };
 
 // The container and sample format for a file name; throws a usage error

@@ -11,5 +11,7 @@ struct DemoSignal {
     long long frames() const { return static_cast<long long>(interleaved.size()) / channels; }
 };
 
+constexpr double kDemoSeconds = 8.0;
+
 // channels 1 gives the mono sum, anything else stereo.
-DemoSignal makeDemoSignal(int channels, int sampleRate = 44100, double seconds = 8.0);
+DemoSignal makeDemoSignal(int channels, int sampleRate = 44100, double seconds = kDemoSeconds);

@@ -75,6 +75,9 @@ void info(const InfoOptions& o) {
         plugin.dispatch(effSetProgram, 0, original);
     applySettings(plugin, o.settings);
     const int current = static_cast<int>(plugin.dispatch(effGetProgram));
+    // What render compensates: many plug-ins report their delay only once
+    // they run.
+    const int delay = plugin.runningDelay(512);
 
     std::vector<Param> params;
     for (int i = 0; i < plugin.numParams(); ++i)
@@ -89,7 +92,7 @@ void info(const InfoOptions& o) {
         for (size_t i = 0; i < flags.size(); ++i)
             std::printf("%s%s", i ? ", " : "", jsonString(flags[i]).c_str());
         std::printf("],\n  \"inputs\": %d,\n  \"outputs\": %d,\n  \"initialDelay\": %d,\n", r.numInputs,
-                    r.numOutputs, r.initialDelay);
+                    r.numOutputs, delay);
         std::printf("  \"currentProgram\": %d,\n  \"programs\": [", current);
         for (size_t i = 0; i < programs.size(); ++i)
             std::printf("%s\n    {\"index\": %zu, \"name\": %s}", i ? "," : "", i, jsonString(programs[i]).c_str());
@@ -111,7 +114,7 @@ void info(const InfoOptions& o) {
     for (size_t i = 0; i < flags.size(); ++i)
         std::printf("%s%s", i ? ", " : ": ", flags[i].c_str());
     std::printf("\ninputs         %d\noutputs        %d\ninitial delay  %d\n", r.numInputs, r.numOutputs,
-                r.initialDelay);
+                delay);
     std::printf("\nprograms (%zu, current %d)\n", programs.size(), current);
     for (size_t i = 0; i < programs.size(); ++i)
         std::printf("  %3zu  %s\n", i, quoted(programs[i]).c_str());

@@ -1,6 +1,8 @@
 #include "PluginInstance.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "CrashGuard.h"
 #include "HostError.h"
@@ -53,6 +55,24 @@ void PluginInstance::run(float** inputs, float** outputs, int frames, bool accum
         crashGuard::PluginCall call(path_, "processReplacing");
         effect_->processReplacing(effect_, inputs, outputs, frames);
     }
+}
+
+int PluginInstance::runningDelay(int blockSize) const {
+    const bool accumulate = !canReplace();
+    if (accumulate && !effect_->process)
+        return initialDelay();
+    const size_t ins = static_cast<size_t>(std::max(1, numInputs())), outs = static_cast<size_t>(std::max(1, numOutputs()));
+    std::vector<float> silence((ins + outs) * static_cast<size_t>(blockSize));
+    std::vector<float*> in, out;
+    for (size_t c = 0; c < ins; ++c)
+        in.push_back(silence.data() + c * static_cast<size_t>(blockSize));
+    for (size_t c = 0; c < outs; ++c)
+        out.push_back(silence.data() + (ins + c) * static_cast<size_t>(blockSize));
+    resume();
+    run(in.data(), out.data(), blockSize, accumulate);
+    const int delay = initialDelay();
+    suspend();
+    return delay;
 }
 
 std::string PluginInstance::text(int32_t opcode, int32_t index) const {

@@ -40,6 +40,13 @@ public:
     // Replacing mode, or accumulating onto outputs the caller has zeroed.
     void run(float** inputs, float** outputs, int frames, bool accumulate) const;
 
+    // The delay the plug-in reports now, in frames. Many plug-ins set it
+    // only once they are switched on and have processed audio.
+    int initialDelay() const { return effect_->initialDelay > 0 ? effect_->initialDelay : 0; }
+    // Switches an opened plug-in on, runs one block of silence, and reads
+    // the delay it then reports; switched off again afterwards.
+    int runningDelay(int blockSize) const;
+
 private:
     std::string text(int32_t opcode, int32_t index) const;
 

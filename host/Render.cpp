@@ -1,8 +1,7 @@
 #include "Render.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -16,10 +15,10 @@
 #endif
 
 #include "AudioFile.h"
-#include "BlockProcessor.h"
 #include "DemoSignal.h"
 #include "HostError.h"
-#include "PluginLibrary.h"
+#include "PluginStage.h"
+#include "Progress.h"
 
 namespace {
 
@@ -46,6 +45,25 @@ public:
 
 private:
     SoundReader reader_;
+};
+
+// Zeros for a plug-in without audio inputs: only the length counts.
+class SilentSource : public Source {
+public:
+    SilentSource(int sampleRate, long long frames) : sampleRate_(sampleRate), frames_(frames) {}
+    int channels() const override { return 1; }
+    int sampleRate() const override { return sampleRate_; }
+    long long frames() const override { return frames_; }
+    long long read(float* out, long long n) override {
+        const long long got = std::min(n, frames_ - pos_);
+        std::memset(out, 0, static_cast<size_t>(got) * sizeof(float));
+        pos_ += got;
+        return got;
+    }
+
+private:
+    int sampleRate_;
+    long long frames_, pos_ = 0;
 };
 
 class DemoSource : public Source {
@@ -150,39 +168,14 @@ void interleaveStereoWithStats(const float* left, const float* right, float* dst
 
 double dbfs(double linear) { return linear > 0 ? 20.0 * std::log10(linear) : -INFINITY; }
 
-class Progress {
-public:
-    Progress(bool enabled, long long total) : enabled_(enabled && ::isatty(2)), total_(total) {}
-    void update(long long done) {
-        if (!enabled_ || total_ <= 0)
-            return;
-        auto now = std::chrono::steady_clock::now();
-        // Only a render that takes a while earns a bar.
-        if (now - start_ < std::chrono::milliseconds(500) || now - last_ < std::chrono::milliseconds(100))
-            return;
-        last_ = now;
-        int width = 40, filled = static_cast<int>(width * std::min(1.0, double(done) / total_));
-        std::fprintf(stderr, "\r[%.*s%*s] %3d%%", filled, "########################################",
-                     width - filled, "", static_cast<int>(100.0 * done / total_));
-        shown_ = true;
-    }
-    ~Progress() {
-        if (shown_)
-            std::fprintf(stderr, "\r%*s\r", 48, "");
-    }
-
-private:
-    bool enabled_;
-    long long total_;
-    bool shown_ = false;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), last_{};
-};
-
 }  // namespace
+
 
 void render(const RenderOptions& o) {
     if (o.blockSize < 1)
         throw usageError("--block " + std::to_string(o.blockSize), "must be at least 1");
+    if (o.automationStep < 1)
+        throw usageError("--automation-step " + std::to_string(o.automationStep), "must be at least 1");
     if (!(o.tailSeconds >= 0) || o.tailSeconds > 3600)
         throw usageError("--tail", "must be 0 to 3600 seconds");
     // Fail on a bad output name before any work is done.
@@ -190,61 +183,75 @@ void render(const RenderOptions& o) {
         throw usageError(o.output, "is a folder, not a file");
     soundFormatFor(o.output, o.bits, 1, 44100, nullptr);
 
-    PluginLibrary library(o.plugin);
-    PluginInstance plugin = library.instantiate();
-    const int ins = plugin.numInputs(), outs = plugin.numOutputs();
-    if (outs < 1)
+    std::vector<ChainSlot> slots{{o.plugin, o.settings, o.automation}};
+    slots.insert(slots.end(), o.chain.begin(), o.chain.end());
+    std::vector<std::unique_ptr<PluginStage>> stages;
+    for (size_t i = 0; i < slots.size(); ++i)
+        stages.push_back(std::make_unique<PluginStage>(
+            slots[i], slots.size() == 1 ? slots[i].plugin : "plug-in " + std::to_string(i + 1) + " (" + slots[i].plugin + ")"));
+    const PluginStage& head = *stages.front();
+    if (head.numOutputs() < 1)
         throw HostError(o.plugin, "the plug-in has no outputs");
-    if (o.accumulate && !plugin.record().process)
-        throw HostError(o.plugin, "the plug-in has no accumulating process");
-    bool accumulate = o.accumulate;
-    if (!accumulate && !plugin.canReplace()) {
-        if (!plugin.record().process)
-            throw HostError(o.plugin, "the plug-in has no processing function");
-        accumulate = true;
-        if (!o.quiet)
-            std::fprintf(stderr, "fxhost: note: the plug-in cannot replace; accumulating instead\n");
-    }
+    // Notes only once every plug-in is connected: a failure is one line.
+    std::vector<std::string> notes;
 
+    // A plug-in without audio inputs (an instrument, a generator) renders as
+    // long as IN or the demo would have lasted; IN's samples are not used.
     std::unique_ptr<Source> source;
-    if (o.input.empty())
-        source = std::make_unique<DemoSource>(ins == 1 ? 1 : 2);
-    else
+    if (head.numInputs() <= 0) {
+        long long frames = 0;
+        int rate = 44100;
+        if (o.input.empty()) {
+            frames = static_cast<long long>(kDemoSeconds * rate);
+        } else {
+            SoundReader reader(o.input);
+            frames = reader.frames();
+            rate = reader.sampleRate();
+        }
+        source = std::make_unique<SilentSource>(rate, frames);
+        notes.push_back("the plug-in has no audio inputs: rendering " + std::to_string(frames) + " frames of its output (" +
+             (o.input.empty() ? "the demo signal's" : "the input file's") + " length)");
+    } else if (o.input.empty()) {
+        source = std::make_unique<DemoSource>(head.numInputs() == 1 && head.numOutputs() != 1 ? 1 : 2);
+    } else {
         source = std::make_unique<FileSource>(o.input);
+    }
     const std::string inName = o.input.empty() ? "demo signal" : o.input;
     const int fileChannels = source->channels();
     const int rate = source->sampleRate();
-    if (fileChannels > 1 && fileChannels > ins)
-        throw HostError(inName, std::to_string(fileChannels) + " channels, but the plug-in has " +
-                                    std::to_string(ins) + " input" + (ins == 1 ? "" : "s"));
-    if (!o.quiet && fileChannels > 1 && fileChannels < ins)
-        std::fprintf(stderr, "fxhost: note: %d channels into %d inputs; the rest get silence\n",
-                     fileChannels, ins);
-    if (!o.quiet && outs > fileChannels)
-        std::fprintf(stderr, "fxhost: note: writing all %d plug-in outputs\n", outs);
 
-    plugin.open(static_cast<float>(rate), o.blockSize);
-    applySettings(plugin, o.settings);
+    int channels = fileChannels;
+    for (size_t i = 0; i < stages.size(); ++i) {
+        stages[i]->connect(channels, i == 0 ? inName : "plug-in " + std::to_string(i), o.mixdown, notes);
+        channels = stages[i]->outChannels();
+    }
+    const int outs = channels;
+    if (outs > fileChannels && head.numInputs() > 0)
+        notes.push_back("writing all " + std::to_string(outs) + " plug-in outputs");
+    for (const std::string& text : notes)
+        if (!o.quiet)
+            std::fprintf(stderr, "fxhost: note: %s\n", text.c_str());
+
     SoundWriter writer(o.output, outs, rate, o.bits);
+    const long long tailFrames = std::llround(o.tailSeconds * rate);
+    const long long expected = source->frames() > 0 ? source->frames() + tailFrames : 0;
+    writer.checkFits(expected);
 
     // Big chunks for the file I/O, cut into blocks for the plug-in.
     const long long chunk = ((65536 + o.blockSize - 1) / o.blockSize) * static_cast<long long>(o.blockSize);
     const size_t chunkSize = static_cast<size_t>(chunk);
+    for (auto& stage : stages)
+        stage->start(rate, o.blockSize, chunk, o.accumulate, o.automationStep, o.quiet);
     std::vector<float> inInterleaved(chunkSize * static_cast<size_t>(fileChannels));
     std::vector<float> outInterleaved(chunkSize * static_cast<size_t>(outs));
-    std::vector<std::vector<float>> inPlanar(static_cast<size_t>(std::max(1, ins)), std::vector<float>(chunkSize));
-    std::vector<std::vector<float>> outPlanar(static_cast<size_t>(outs), std::vector<float>(chunkSize));
-    std::vector<float*> inPtr, outPtr;
+    std::vector<std::vector<float>> inPlanar(static_cast<size_t>(fileChannels), std::vector<float>(chunkSize));
+    std::vector<float*> inPtr;
     for (auto& b : inPlanar)
         inPtr.push_back(b.data());
-    for (auto& b : outPlanar)
-        outPtr.push_back(b.data());
-    BlockProcessor processor(plugin, o.blockSize, accumulate);
 
     std::vector<double> peak(static_cast<size_t>(outs)), sumSquares(static_cast<size_t>(outs));
-    const long long tailFrames = std::llround(o.tailSeconds * rate);
-    long long tailLeft = tailFrames, done = 0;
-    const long long expected = source->frames() > 0 ? source->frames() + tailFrames : 0;
+    // Silence after the input: the tail, and the chain's delay once known.
+    long long padLeft = tailFrames, skipLeft = 0, done = 0, latency = -1;
     bool sourceDone = false;
 
     interrupted = 0;
@@ -259,8 +266,9 @@ void render(const RenderOptions& o) {
         }
     } restore{oldInt, oldTerm};
 
-    Progress progress(!o.quiet, expected);
-    plugin.resume();
+    Progress progress(!o.quiet, o.progress, expected);
+    for (auto& stage : stages)
+        stage->resume();
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (interrupted)
@@ -270,51 +278,64 @@ void render(const RenderOptions& o) {
             got = source->read(inInterleaved.data(), chunk);
             sourceDone = got < chunk;
         }
-        // De-interleave: mono feeds every input; inputs without a channel
-        // and the tail after the end get silence.
+        // De-interleave; the tail after the end gets silence.
         const float* src = inInterleaved.data();
-        if (fileChannels == 1) {
-            for (int c = 0; c < ins; ++c)
-                std::memcpy(inPtr[static_cast<size_t>(c)], src, static_cast<size_t>(got) * sizeof(float));
-        } else if (fileChannels == 2) {
+        if (fileChannels == 1)
+            std::memcpy(inPtr[0], src, static_cast<size_t>(got) * sizeof(float));
+        else if (fileChannels == 2)
             deinterleaveStereo(src, inPtr[0], inPtr[1], got);
-            for (int c = 2; c < ins; ++c)
-                std::memset(inPtr[static_cast<size_t>(c)], 0, static_cast<size_t>(got) * sizeof(float));
-        } else {
+        else
             for (int c = 0; c < fileChannels; ++c) {
                 float* dst = inPtr[static_cast<size_t>(c)];
                 for (long long i = 0; i < got; ++i)
                     dst[i] = src[i * fileChannels + c];
             }
-            for (int c = fileChannels; c < ins; ++c)
-                std::memset(inPtr[static_cast<size_t>(c)], 0, static_cast<size_t>(got) * sizeof(float));
-        }
         long long frames = got;
-        if (got < chunk && tailLeft > 0) {
-            long long extra = std::min(chunk - got, tailLeft);
-            for (int c = 0; c < ins; ++c)
-                std::memset(inPtr[static_cast<size_t>(c)] + got, 0, static_cast<size_t>(extra) * sizeof(float));
-            tailLeft -= extra;
+        if (sourceDone && got < chunk && padLeft > 0) {
+            const long long extra = std::min(chunk - got, padLeft);
+            for (float* p : inPtr)
+                std::memset(p + got, 0, static_cast<size_t>(extra) * sizeof(float));
+            padLeft -= extra;
             frames += extra;
         }
         if (frames == 0)
             break;
-        processor.process(inPtr.data(), outPtr.data(), frames);
+        float* const* out = inPtr.data();
+        for (auto& stage : stages)
+            out = stage->process(out, frames);
+        if (latency < 0) {
+            // Many plug-ins report their delay only once they have run: read
+            // it after the first chunk, before anything is written.
+            latency = 0;
+            for (auto& stage : stages)
+                latency += stage->latency();
+            if (o.compensate && latency > 0) {
+                skipLeft = latency;
+                padLeft += latency;
+            }
+        }
+        const long long skip = std::min(skipLeft, frames);
+        skipLeft -= skip;
+        frames -= skip;
+        if (frames == 0)
+            continue;
 #if defined(__SSE2__)
         if (outs == 2)
-            interleaveStereoWithStats(outPtr[0], outPtr[1], outInterleaved.data(), frames, peak.data(),
+            interleaveStereoWithStats(out[0] + skip, out[1] + skip, outInterleaved.data(), frames, peak.data(),
                                       sumSquares.data());
         else
 #endif
             for (int c = 0; c < outs; ++c)
-                interleaveWithStats(outPtr[static_cast<size_t>(c)], outInterleaved.data() + c, outs, frames,
+                interleaveWithStats(out[c] + skip, outInterleaved.data() + c, outs, frames,
                                     peak[static_cast<size_t>(c)], sumSquares[static_cast<size_t>(c)]);
         writer.write(outInterleaved.data(), frames);
         done += frames;
         progress.update(done);
     }
-    plugin.suspend();
+    for (auto& stage : stages)
+        stage->suspend();
     writer.commit();
+    progress.finish();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     if (o.quiet)
@@ -326,9 +347,29 @@ void render(const RenderOptions& o) {
         std::printf("channel %d peak %7.2f dBFS  RMS %7.2f dBFS\n", c + 1, dbfs(peak[static_cast<size_t>(c)]),
                     dbfs(rms));
     }
+    if (latency > 0)
+        std::printf("latency   %lld frames (%.1f ms) %s\n", latency, 1000.0 * latency / rate,
+                    o.compensate ? "compensated: head trimmed, tail extended"
+                                 : "left in the output (--no-delay-compensation)");
     if (seconds > 0)
         std::printf("speed     %.1fx real time\n", (double(done) / rate) / seconds);
     for (int c = 0; c < outs; ++c)
         if (!std::isfinite(sumSquares[static_cast<size_t>(c)]))
             std::fprintf(stderr, "fxhost: note: output channel %d holds non-finite samples\n", c + 1);
+}
+
+ChainTarget chainTarget(RenderOptions& o, std::string& option, const std::string& optionName) {
+    size_t digits = 0;
+    while (digits < option.size() && digits < 6 && std::isdigit(static_cast<unsigned char>(option[digits])))
+        ++digits;
+    if (digits == 0 || digits >= option.size() || option[digits] != ':')
+        return {o.settings, o.automation};
+    const size_t slot = std::stoul(option.substr(0, digits));
+    if (slot < 1 || slot > o.chain.size() + 1)
+        throw usageError(optionName + " " + option, "no plug-in " + std::to_string(slot) + " in the chain (it has " +
+                                                        std::to_string(o.chain.size() + 1) + ")");
+    option.erase(0, digits + 1);
+    if (slot == 1)
+        return {o.settings, o.automation};
+    return {o.chain[slot - 2].settings, o.chain[slot - 2].automation};
 }

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
                     "  fxhost info /usr/lib/vst/ZamEQ2-vst.so --json");
 
     RenderOptions renderOptions;
-    std::vector<std::string> renderParams;
+    std::vector<std::string> renderParams, renderChain, renderAutomation;
     std::string renderSecond, renderThird;
     CLI::App* renderCmd = app.add_subcommand(
         "render", "Run a sound file (or, without IN, the built-in demo signal) through a plug-in");
@@ -117,6 +117,26 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.0, 3600.0));
     renderCmd->add_option("--bits", renderOptions.bits, "Integer samples of 16, 24 or 32 bits instead of float")
         ->check(CLI::IsMember({16, 24, 32}));
+    renderCmd->add_option("--chain", renderChain,
+                          "Run the output through this plug-in next (repeatable, in order); prefix "
+                          "--param, --automate, --program or --preset with N: for the chain's N-th plug-in "
+                          "(1: the first)")
+        ->allow_extra_args(false);
+    renderCmd->add_option("--automate", renderAutomation,
+                          "Move a parameter over time, NAME=SECONDS:VALUE,SECONDS:VALUE,... (values as --param "
+                          "takes them, linear between the points; repeatable)")
+        ->allow_extra_args(false);
+    renderCmd->add_option("--automation-step", renderOptions.automationStep,
+                          "Frames between automation updates")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1 << 20));
+    renderCmd->add_flag("--mixdown", renderOptions.mixdown,
+                        "Feed a one-input plug-in the mono sum of the channels, not one instance per channel");
+    renderCmd->add_flag("!--no-delay-compensation", renderOptions.compensate,
+                        "Keep the delay the plug-ins report in the output (by default it is trimmed from "
+                        "the head and the tail is extended by as much)");
+    renderCmd->add_flag("--progress", renderOptions.progress,
+                        "Show progress on stderr even where it is no terminal");
     renderCmd->add_flag("-q,--quiet", renderOptions.quiet, "Print nothing but errors");
     renderCmd->add_flag("-f,--force", renderOptions.force,
                         "Without IN, let the demo signal replace an existing OUT");
@@ -179,7 +199,12 @@ int main(int argc, char** argv) {
             info(infoOptions);
         } else if (*renderCmd) {
             rejectExtras(*renderCmd, "render");
-            parseParams(renderOptions.settings, renderParams);
+            for (const std::string& plugin : renderChain)
+                renderOptions.chain.push_back({plugin, {}, {}});
+            for (std::string p : renderParams)
+                chainTarget(renderOptions, p, "--param").settings.params.push_back(parseParamAssignment(p));
+            for (std::string a : renderAutomation)
+                chainTarget(renderOptions, a, "--automate").automation.push_back(parseAutomation(a));
             if (renderSecond.empty())
                 throw usageError("render", "missing OUT (usage: fxhost render PLUGIN [IN] OUT)");
             if (renderThird.empty()) {

@@ -19,6 +19,7 @@ std::set<std::string> filesIn(const fs::path& dir) {
 TEST_F(BadInputTest, ReportsOneLineWithStatusAndLeavesNoOutput) {
     writeSound(path("stereo.wav"), testSignal(2, 1000));
     writeSound(path("three.wav"), testSignal(3, 1000));
+    writeSound(path("fast.wav"), testSignal(2, 10, 768000));
     std::ofstream(path("text.wav")) << "not a sound file\n";
     std::ofstream(path("blocker")) << "a file where a folder should be\n";
     const std::set<std::string> before = filesIn(dir);
@@ -52,6 +53,19 @@ TEST_F(BadInputTest, ReportsOneLineWithStatusAndLeavesNoOutput) {
         {{"render", plugin, in, path("out.xyz")}, 2, "unknown file extension '.xyz'"},
         {{"render", plugin, in, path("out.flac"), "--bits", "32"}, 2, "at most 24-bit"},
         {{"render", plugin, in, path("nodir/out.wav")}, 1, path("nodir/out.wav") + ": cannot create"},
+        // An hour at 768 kHz is about 21 GiB: refused before any of it is rendered.
+        {{"render", plugin, path("fast.wav"), path("out.aiff"), "--tail", "3600"}, 2,
+         path("out.aiff") + ": 20.6 GiB of audio will not fit: AIFF files hold at most 4 GiB"},
+        {{"render", plugin, path("fast.wav"), path("out.au"), "--tail", "3600", "--bits", "16"}, 2,
+         "10.3 GiB of audio will not fit: AU files"},
+        {{"render", STANDIN_MONO, path("three.wav"), out, "--chain", plugin}, 1,
+         "plug-in 1: 3 channels, but plug-in 2 (" VEVARA_PLUGIN_PATH ") has 2 inputs"},
+        {{"render", plugin, in, out, "--chain", STANDIN_MONO, "--param", "3:Gain=0.5"}, 2,
+         "--param 3:Gain=0.5: no plug-in 3 in the chain (it has 2)"},
+        {{"render", plugin, in, out, "--automate", "Cutoff=0:0.1,1"}, 2, "point '1' is not SECONDS:VALUE"},
+        {{"render", plugin, in, out, "--automate", "Cutoff=1:0.1,0.5:0.2"}, 2, "times must not go back"},
+        {{"render", plugin, in, out, "--automate", "Cutoff=0:2"}, 2, "out of range 0..1"},
+        {{"render", plugin, in, out, "--automate", "2:Cutoff=0:0.5"}, 2, "no plug-in 2 in the chain"},
         {{"render", plugin, in, path("blocker/out.wav")}, 1, "cannot create"},
         {{"render", plugin, in, dir.string()}, 2, "is a folder"},
         {{"render", plugin}, 2, "render: missing OUT (usage: fxhost render PLUGIN [IN] OUT)"},

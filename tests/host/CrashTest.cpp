@@ -31,7 +31,8 @@ TEST_F(CrashTest, ReportsThePluginSignalAndCallAndLeavesFilesAsTheyWere) {
         {{"render", plugin, path("in.wav"), path("out.wav")}, "the plug-in crashed (SIGSEGV) in processReplacing"},
         {{"render", plugin, path("in.wav"), path("out.flac"), "--block", "7"},
          "the plug-in crashed (SIGSEGV) in processReplacing"},
-        {{"info", plugin}, "the plug-in crashed (SIGABRT) in dispatcher (effGetParamDisplay)"},
+        {{"info", plugin}, "the plug-in crashed (SIGSEGV) in processReplacing"},
+        {{"info", plugin, "--param", "Gain=0.5"}, "the plug-in crashed (SIGABRT) in setParameter"},
         {{"analyze", plugin, "--out", path("plots")}, "the plug-in crashed (SIGSEGV) in processReplacing"},
     };
     for (const Case& c : cases) {

@@ -148,4 +148,32 @@ TEST_F(RenderTest, DemoSignalRendersWithoutInputFile) {
     EXPECT_EQ(out.channels, 2);
 }
 
+TEST_F(RenderTest, ForcedProgressEndsAtFullAndIsClearedBeforeTheSummary) {
+    writeSound(path("in.wav"), testSignal(2, 3000));
+    RunResult r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "--progress"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("] 100%"), std::string::npos) << r.err;
+    // Whatever comes next starts on a blank line.
+    const size_t last = r.err.rfind('\r');
+    ASSERT_NE(last, std::string::npos);
+    EXPECT_EQ(last, r.err.size() - 1);
+    const size_t before = r.err.rfind('\r', last - 1);
+    EXPECT_EQ(r.err.find_first_not_of(' ', before + 1), last) << r.err;
+
+    r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav")});
+    EXPECT_EQ(r.err, "");  // no terminal, nothing forced: no bar
+}
+
+TEST_F(RenderTest, WavOutputCanGrowPastFourGibibytesYetStaysPlainWavWhenSmall) {
+    writeSound(path("in.wav"), testSignal(2, 3000));
+    RunResult r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "-q", "--bits", "16"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Written as RF64, which keeps room for its 64-bit sizes in a JUNK chunk
+    // and turned back into a plain WAV on closing.
+    const std::string head = slurp(path("out.wav")).substr(0, 16);
+    EXPECT_EQ(head.substr(0, 4), "RIFF");
+    EXPECT_EQ(head.substr(8, 8), "WAVEJUNK");
+    EXPECT_EQ(readSound(path("out.wav")).frames(), 3000);
+}
+
 }  // namespace

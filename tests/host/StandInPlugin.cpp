@@ -1,7 +1,7 @@
 // Small plug-ins that behave the way some third-party ones do; STANDIN_KIND
 // picks which:
-//   crash      2 in, 2 out; faults in processReplacing, aborts when asked
-//              for a value text
+//   crash      2 in, 2 out; faults in processReplacing, aborts in
+//              setParameter
 //   latency    2 in, 2 out; delays by 100 frames and says so only once it
 //              is switched on
 //   mono       1 in, 1 out; out = Gain * 2 * (in + previous in)
@@ -38,10 +38,6 @@ intptr_t dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, voi
         if (index == 0)
             std::strcpy(static_cast<char*>(ptr), "Gain");
         return 0;
-    case effGetParamDisplay:
-        if (STANDIN_KIND == kCrash)
-            std::abort();
-        return 0;
     case effMainsChanged:
         if (STANDIN_KIND == kLatency)
             e->initialDelay = value ? kDelay : 0;
@@ -52,6 +48,8 @@ intptr_t dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, voi
 }
 
 void setParameter(AEffect* e, int32_t index, float v) {
+    if (STANDIN_KIND == kCrash)
+        std::abort();
     if (index == 0)
         self(e).gain = v;
 }

@@ -1,0 +1,130 @@
+// render against stand-in plug-ins with the habits of third-party ones: a
+// delay reported only once running, one input, no input, and parameters
+// moved over time.
+#include "HostTestSupport.h"
+
+namespace {
+
+using StandInRenderTest = HostTest;
+
+Sound impulses(int channels, long frames, std::vector<long> at, int rate = 44100) {
+    Sound s{channels, rate, std::vector<float>(static_cast<size_t>(channels * frames))};
+    for (long i : at)
+        for (int c = 0; c < channels; ++c)
+            s.samples[static_cast<size_t>(i * channels + c)] = 0.5f * static_cast<float>(c + 1);
+    return s;
+}
+
+// What the mono stand-in makes of one channel: Gain * 2 * (x[i] + x[i-1]).
+std::vector<float> monoStandIn(const Sound& in, int channel, float gain) {
+    std::vector<float> out(static_cast<size_t>(in.frames()));
+    float previous = 0;
+    for (long i = 0; i < in.frames(); ++i) {
+        const float x = in.samples[static_cast<size_t>(i * in.channels + channel)];
+        out[static_cast<size_t>(i)] = gain * 2.0f * (x + previous);
+        previous = x;
+    }
+    return out;
+}
+
+std::vector<float> channelOf(const Sound& s, int channel) {
+    std::vector<float> out;
+    for (long i = 0; i < s.frames(); ++i)
+        out.push_back(s.samples[static_cast<size_t>(i * s.channels + channel)]);
+    return out;
+}
+
+TEST_F(StandInRenderTest, DelayReportedOnceRunningIsShownAndCompensated) {
+    // Impulses on the first and the last frame: compensation must trim the
+    // head and extend the tail by the same 100 frames.
+    const Sound in = impulses(2, 5000, {0, 1000, 4999});
+    writeSound(path("in.wav"), in);
+    RunResult info = run({"info", STANDIN_LATENCY});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("initial delay  100\n"), std::string::npos) << info.out;
+
+    RunResult r = run({"render", STANDIN_LATENCY, path("in.wav"), path("out.wav"), "--block", "64"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("latency   100 frames (2.3 ms) compensated"), std::string::npos) << r.out;
+    EXPECT_EQ(readSound(path("out.wav")).samples, in.samples);
+
+    r = run({"render", STANDIN_LATENCY, path("in.wav"), path("kept.wav"), "--no-delay-compensation", "--tail", "0.01"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("left in the output"), std::string::npos) << r.out;
+    const Sound kept = readSound(path("kept.wav"));
+    ASSERT_EQ(kept.frames(), 5000 + 441);
+    EXPECT_EQ(kept.samples[1100 * 2 + 1], 1.0f);
+    EXPECT_EQ(kept.samples[5099 * 2], 0.5f);
+}
+
+TEST_F(StandInRenderTest, OneInputPluginRunsOnceForEveryChannelOrOnTheMonoSum) {
+    const Sound in = testSignal(2, 3000);
+    writeSound(path("in.wav"), in);
+    RunResult r = run({"render", STANDIN_MONO, path("in.wav"), path("out.wav"), "--param", "Gain=0.3", "--block", "100"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("one instance per channel (2)"), std::string::npos) << r.err;
+    const Sound out = readSound(path("out.wav"));
+    ASSERT_EQ(out.channels, 2);
+    // Each channel alone through its own instance: shared state would show.
+    EXPECT_EQ(channelOf(out, 0), monoStandIn(in, 0, 0.3f));
+    EXPECT_EQ(channelOf(out, 1), monoStandIn(in, 1, 0.3f));
+
+    r = run({"render", STANDIN_MONO, path("in.wav"), path("mono.wav"), "--param", "Gain=0.3", "--mixdown"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Sound sum{1, in.rate, {}};
+    for (long i = 0; i < in.frames(); ++i)
+        sum.samples.push_back((in.samples[static_cast<size_t>(2 * i)] + in.samples[static_cast<size_t>(2 * i + 1)]) *
+                              0.5f);
+    const Sound mono = readSound(path("mono.wav"));
+    ASSERT_EQ(mono.channels, 1);
+    EXPECT_EQ(mono.samples, monoStandIn(sum, 0, 0.3f));
+}
+
+TEST_F(StandInRenderTest, PluginWithoutInputsRendersForTheLengthOfInOrTheDemo) {
+    struct Case {
+        int channels;  // of IN; 0: no IN, the demo's length
+        long frames;
+    };
+    for (const Case c : {Case{1, 1234}, Case{2, 1234}, Case{3, 70000}, Case{0, 352800}}) {
+        std::vector<std::string> args = {"render", STANDIN_GENERATOR, path("out.wav"), "--force"};
+        if (c.channels > 0) {
+            writeSound(path("in.wav"), testSignal(c.channels, c.frames, 48000));
+            args.insert(args.begin() + 2, path("in.wav"));
+        }
+        const RunResult r = run(args);
+        ASSERT_EQ(r.status, 0) << c.channels << "\n" << r.err;
+        EXPECT_NE(r.err.find("no audio inputs"), std::string::npos) << r.err;
+        const Sound out = readSound(path("out.wav"));
+        ASSERT_EQ(out.channels, 2);
+        ASSERT_EQ(out.frames(), c.frames) << c.channels;
+        EXPECT_EQ(out.rate, c.channels > 0 ? 48000 : 44100);
+        EXPECT_EQ(out.samples[2 * 1099], 0.99f);
+        EXPECT_EQ(out.samples[2 * 1099 + 1], -0.99f);
+    }
+}
+
+TEST_F(StandInRenderTest, AutomationIsLinearAndAppliedBetweenSubBlocks) {
+    // At 1000 Hz a constant 0.25 makes the stand-in put out Gain itself.
+    Sound in{1, 1000, std::vector<float>(2000, 0.25f)};
+    writeSound(path("in.wav"), in);
+    struct Case {
+        std::vector<std::string> extra;
+        int step;
+    };
+    for (const Case& c : {Case{{}, 32}, Case{{"--automation-step", "10", "--block", "64"}, 10}}) {
+        std::vector<std::string> args = {"render", STANDIN_MONO, path("in.wav"), path("out.wav"), "-q",
+                                         "--param", "Gain=0.9", "--automate", "Gain=0.5:0.2, 1.5:0.7"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const RunResult r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Sound out = readSound(path("out.wav"));
+        ASSERT_EQ(out.frames(), 2000);
+        for (long i = 1; i < 2000; ++i) {
+            const double t = double(i / c.step * c.step) / 1000;
+            const double gain = t < 0.5 ? 0.2 : t > 1.5 ? 0.7 : 0.2 + 0.5 * (t - 0.5);
+            ASSERT_NEAR(out.samples[static_cast<size_t>(i)], gain, 1e-6) << "frame " << i << " step " << c.step;
+        }
+    }
+}
+
+}  // namespace
