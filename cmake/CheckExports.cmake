@@ -1,6 +1,9 @@
-# cmake -DMODULE=path -DNM=nm -P CheckExports.cmake
-# Lists the module's defined dynamic symbols and fails unless `main` is
-# the only one.
+# cmake -DMODULE=path -DNM=nm [-DSYMBOL=name] -P CheckExports.cmake
+# Lists the module's defined dynamic symbols and fails unless SYMBOL
+# (default `main`) is the only one.
+if(NOT SYMBOL)
+  set(SYMBOL main)
+endif()
 if(NOT EXISTS "${MODULE}")
   message(FATAL_ERROR "module not found: ${MODULE}")
 endif()
@@ -18,9 +21,9 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 set(extra ${names})
-list(REMOVE_ITEM extra main)
-list(FIND names main has_main)
-if(has_main EQUAL -1 OR extra)
-  message(FATAL_ERROR "${MODULE} must export only main; exports: ${names}")
+list(REMOVE_ITEM extra ${SYMBOL})
+list(FIND names ${SYMBOL} has_symbol)
+if(has_symbol EQUAL -1 OR extra)
+  message(FATAL_ERROR "${MODULE} must export only ${SYMBOL}; exports: ${names}")
 endif()
 message(STATUS "${MODULE} exports: ${names}")

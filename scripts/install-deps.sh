@@ -11,6 +11,7 @@ base=(
   g++-multilib
   clang libclang-rt-14-dev
   libsndfile1-dev libcli11-dev libcairo2-dev libfftw3-dev
+  lv2-dev sordi liblilv-dev
   zam-plugins sox hyperfine binutils
 )
 # clang targets arm64 with these: g++-aarch64-linux-gnu conflicts with
