@@ -3,10 +3,12 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <complex>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,12 +28,43 @@ constexpr int kHarmonics = 10;
 
 using Channels = std::vector<std::vector<float>>;
 
-const double kColours[][3] = {{0.10, 0.35, 0.75}, {0.85, 0.35, 0.10}, {0.20, 0.60, 0.25}, {0.55, 0.25, 0.65}};
+// An empty line for plug-in output c (from 0), in that output's pen.
+Plot::Series outputSeries(size_t c) { return {{}, {}, "output " + std::to_string(c + 1), Plot::linePen(c)}; }
 
-// An empty line for plug-in output c (from 0), in that output's colour.
-Plot::Series outputSeries(size_t c) {
-    const double* rgb = kColours[c % 4];
-    return {{}, {}, "output " + std::to_string(c + 1), rgb[0], rgb[1], rgb[2]};
+// Below -180 dBFS throughout: nothing a plot could show.
+bool silent(const std::vector<float>& channel) {
+    for (float v : channel)
+        if (!(std::fabs(v) < 1e-9f))
+            return false;
+    return true;
+}
+
+// Lines only for the outputs that carry a signal; the legend says how many
+// were left out and which.
+std::string addOutputs(Plot& plot, const Channels& out, const std::function<Plot::Series(size_t)>& line) {
+    std::vector<size_t> quiet;
+    for (size_t c = 0; c < out.size(); ++c) {
+        if (silent(out[c]))
+            quiet.push_back(c);
+        else
+            plot.add(line(c));
+    }
+    if (quiet.empty())
+        return "";
+    std::string list;
+    for (size_t i = 0; i < quiet.size(); ++i) {
+        size_t j = i;
+        while (j + 1 < quiet.size() && quiet[j + 1] == quiet[j] + 1)
+            ++j;
+        list += (list.empty() ? "" : ", ") + std::to_string(quiet[i] + 1);
+        if (j > i)
+            list += (j == i + 1 ? ", " : "-") + std::to_string(quiet[j] + 1);
+        i = j;
+    }
+    const std::string note = std::to_string(quiet.size()) + " silent output" + (quiet.size() == 1 ? "" : "s") +
+                             " not shown (" + list + ")";
+    plot.setNote(note);
+    return note;
 }
 
 // A fresh instance per measurement, so nothing one leaves behind in the
@@ -41,6 +74,11 @@ Channels measure(const PluginLibrary& library, const AnalyzeOptions& o, const st
     const int outs = plugin.numOutputs();
     if (outs < 1)
         throw HostError(o.plugin, "the plug-in has no outputs");
+    // An instrument or generator makes sound of its own: there is no
+    // response to an input to measure, and empty plots would pass for one.
+    if (plugin.numInputs() < 1)
+        throw HostError(o.plugin, "the plug-in has no audio input, so there is no response to measure "
+                                  "(render records what it makes)");
     const bool accumulate = !plugin.canReplace();
     if (accumulate && !plugin.record().process)
         throw HostError(o.plugin, "the plug-in has no processing function");
@@ -94,6 +132,17 @@ public:
             std::fclose(out_);
     }
     FILE* get() { return out_; }
+    // ",value" with fixed decimals; printf's digit generation took a
+    // fifth of an analysis with 64 outputs, to_chars gives the same text.
+    void field(double value, int decimals, bool first = false) {
+        char buf[400];
+        char* p = buf;
+        if (!first)
+            *p++ = ',';
+        p = std::to_chars(p, buf + sizeof buf, value, std::chars_format::fixed, decimals).ptr;
+        std::fwrite(buf, 1, static_cast<size_t>(p - buf), out_);
+    }
+    void endRow() { std::fputc('\n', out_); }
     void commit() {
         bool ok = std::ferror(out_) == 0;
         ok = std::fclose(out_) == 0 && ok;
@@ -117,10 +166,10 @@ void writeBinCsv(const std::string& path, const char* unit, int decimals,
         std::fprintf(csv.get(), ",output%zu_%s", c + 1, unit);
     std::fprintf(csv.get(), "\n");
     for (size_t k = 1; k < perOutput[0].size(); ++k) {
-        std::fprintf(csv.get(), "%.6f", k * binHz);
+        csv.field(k * binHz, 6, true);
         for (const auto& values : perOutput)
-            std::fprintf(csv.get(), ",%.*f", decimals, values[k]);
-        std::fprintf(csv.get(), "\n");
+            csv.field(values[k], decimals);
+        csv.endRow();
     }
     csv.commit();
 }
@@ -144,11 +193,33 @@ int powerOfTwoAtLeast(double n) {
     return p;
 }
 
-void magnitudeResponse(const PluginLibrary& library, const AnalyzeOptions& o, const std::string& dir) {
-    const int n = powerOfTwoAtLeast(o.sampleRate * 1.2);
-    std::vector<float> impulse(static_cast<size_t>(n));
-    impulse[0] = static_cast<float>(kImpulseLevel);
-    const Channels out = measure(library, o, impulse);
+// The three test signals, made once for measuring and for reading back.
+struct Stimuli {
+    explicit Stimuli(int sampleRate) : rate(sampleRate) {
+        impulse.assign(static_cast<size_t>(fftSize), 0.0f);
+        impulse[0] = static_cast<float>(kImpulseLevel);
+        // Slow enough that a filter passes it as the level it is.
+        const size_t n = static_cast<size_t>(rate) * 2;
+        ramp.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            ramp[i] = static_cast<float>(-1.0 + 2.0 * double(i) / double(n - 1));
+        // The nearest frequency to 1 kHz with a whole number of periods in
+        // the window, so every harmonic sits on a bin.
+        sineBin = static_cast<int>(std::lround(1000.0 * fftSize / rate));
+        sine.resize(settle + static_cast<size_t>(fftSize));
+        for (size_t i = 0; i < sine.size(); ++i)
+            sine[i] = static_cast<float>(kSineLevel * std::sin(2 * kPi * double(sineBin) * double(i) / fftSize));
+    }
+    int rate;
+    const int fftSize = powerOfTwoAtLeast(rate * 1.2);
+    const size_t settle = static_cast<size_t>(rate / 2);
+    int sineBin = 0;
+    std::vector<float> impulse, ramp, sine;
+};
+
+// Each plot returns the note on the outputs it left out, if any.
+std::string magnitudeResponse(const AnalyzeOptions& o, const Stimuli& st, const Channels& out, const std::string& dir) {
+    const int n = st.fftSize;
     const double binHz = double(o.sampleRate) / n;
 
     std::vector<std::vector<double>> mag;
@@ -172,18 +243,14 @@ void magnitudeResponse(const PluginLibrary& library, const AnalyzeOptions& o, co
     plot.setSubtitle(settingsText(o));
     plot.setX(10, o.sampleRate / 2.0, true);
     plot.setY(yMax - 78, yMax);
-    for (size_t c = 0; c < mag.size(); ++c)
-        plot.add(binSeries(c, mag[c], binHz));
+    const std::string note = addOutputs(plot, out, [&](size_t c) { return binSeries(c, mag[c], binHz); });
     plot.writePng(dir + "/magnitude.png");
+    return note;
 }
 
-void transferCurve(const PluginLibrary& library, const AnalyzeOptions& o, const std::string& dir) {
-    // Slow enough that a filter passes it as the level it is.
-    const size_t n = static_cast<size_t>(o.sampleRate) * 2;
-    std::vector<float> ramp(n);
-    for (size_t i = 0; i < n; ++i)
-        ramp[i] = static_cast<float>(-1.0 + 2.0 * double(i) / double(n - 1));
-    const Channels out = measure(library, o, ramp);
+std::string transferCurve(const AnalyzeOptions& o, const Stimuli& st, const Channels& out, const std::string& dir) {
+    const std::vector<float>& ramp = st.ramp;
+    const size_t n = ramp.size();
     const size_t step = std::max<size_t>(1, n / 4000);
 
     CsvFile csv(dir + "/transfer.csv");
@@ -192,10 +259,10 @@ void transferCurve(const PluginLibrary& library, const AnalyzeOptions& o, const 
         std::fprintf(csv.get(), ",output%zu", c + 1);
     std::fprintf(csv.get(), "\n");
     for (size_t i = 0; i < n; i += step) {
-        std::fprintf(csv.get(), "%.6f", static_cast<double>(ramp[i]));
+        csv.field(ramp[i], 6, true);
         for (const auto& ch : out)
-            std::fprintf(csv.get(), ",%.6f", static_cast<double>(ch[i]));
-        std::fprintf(csv.get(), "\n");
+            csv.field(ch[i], 6);
+        csv.endRow();
     }
     csv.commit();
 
@@ -209,16 +276,17 @@ void transferCurve(const PluginLibrary& library, const AnalyzeOptions& o, const 
     plot.setSubtitle(settingsText(o));
     plot.setX(-1, 1, false);
     plot.setY(-yLim, yLim);
-    plot.add({{-1, 1}, {-1, 1}, "unity", 0.65, 0.65, 0.65});
-    for (size_t c = 0; c < out.size(); ++c) {
+    plot.add({{-1, 1}, {-1, 1}, "unity", {0.6, 0.6, 0.6, 6}});
+    const std::string note = addOutputs(plot, out, [&](size_t c) {
         Plot::Series s = outputSeries(c);
         for (size_t i = 0; i < n; i += step) {
             s.x.push_back(ramp[i]);
             s.y.push_back(out[c][i]);
         }
-        plot.add(std::move(s));
-    }
+        return s;
+    });
     plot.writePng(dir + "/transfer.png");
+    return note;
 }
 
 struct Harmonic {
@@ -228,17 +296,11 @@ struct Harmonic {
 
 // Returns THD of output 1 in percent, or a negative value without a
 // fundamental to measure against.
-double harmonicSpectrum(const PluginLibrary& library, const AnalyzeOptions& o, const std::string& dir) {
-    const int n = powerOfTwoAtLeast(o.sampleRate * 1.2);
-    const size_t settle = static_cast<size_t>(o.sampleRate / 2);
-    // The nearest frequency with a whole number of periods in the window,
-    // so every harmonic sits on a bin.
-    const int bin = static_cast<int>(std::lround(1000.0 * n / o.sampleRate));
+double harmonicSpectrum(const AnalyzeOptions& o, const Stimuli& st, const Channels& out, const std::string& dir,
+                        std::string& note) {
+    const int n = st.fftSize, bin = st.sineBin;
+    const size_t settle = st.settle;
     const double hz = double(bin) * o.sampleRate / n;
-    std::vector<float> sine(settle + static_cast<size_t>(n));
-    for (size_t i = 0; i < sine.size(); ++i)
-        sine[i] = static_cast<float>(kSineLevel * std::sin(2 * kPi * double(bin) * double(i) / n));
-    const Channels out = measure(library, o, sine);
 
     // Blackman-Harris: side lobes below -92 dB, so the harmonics stand clear.
     std::vector<double> window(static_cast<size_t>(n));
@@ -317,9 +379,8 @@ double harmonicSpectrum(const PluginLibrary& library, const AnalyzeOptions& o, c
     plot.setSubtitle(settingsText(o));
     plot.setX(20, o.sampleRate / 2.0, true);
     plot.setY(-150, 6);
-    for (size_t c = 0; c < level.size(); ++c)
-        plot.add(binSeries(c, level[c], binHz));
-    Plot::Series marks{hx, hy, "harmonics", 0.85, 0.1, 0.1};
+    note = addOutputs(plot, out, [&](size_t c) { return binSeries(c, level[c], binHz); });
+    Plot::Series marks{hx, hy, "harmonics", {0.85, 0.1, 0.1}};
     marks.markers = true;
     plot.add(std::move(marks));
     plot.writePng(dir + "/harmonics.png");
@@ -329,26 +390,32 @@ double harmonicSpectrum(const PluginLibrary& library, const AnalyzeOptions& o, c
 }  // namespace
 
 void analyze(const AnalyzeOptions& o) {
+    PluginLibrary library(o.plugin);
+    // Every measurement before the folder: a plug-in that fails (or
+    // crashes) leaves nothing behind.
+    const Stimuli st(o.sampleRate);
+    const Channels impulse = measure(library, o, st.impulse);
+    const Channels ramp = measure(library, o, st.ramp);
+    const Channels sine = measure(library, o, st.sine);
+
     std::error_code ec;
     std::filesystem::create_directories(o.outDir, ec);
     if (ec || !std::filesystem::is_directory(o.outDir))
         throw HostError(o.outDir, "cannot create folder: " + (ec ? ec.message() : std::string("not a folder")));
-    PluginLibrary library(o.plugin);
-    {
-        // Check names and values once, before any file is written.
-        PluginInstance probe = library.instantiate();
-        probe.open(static_cast<float>(o.sampleRate), kBlock);
-        applySettings(probe, o.settings);
-    }
-    magnitudeResponse(library, o, o.outDir);
-    transferCurve(library, o, o.outDir);
-    const double thd = harmonicSpectrum(library, o, o.outDir);
+    const std::string magnitudeNote = magnitudeResponse(o, st, impulse, o.outDir);
+    const std::string transferNote = transferCurve(o, st, ramp, o.outDir);
+    std::string harmonicsNote;
+    const double thd = harmonicSpectrum(o, st, sine, o.outDir, harmonicsNote);
     Plot::releaseFontCaches();
     if (o.quiet)
         return;
-    std::printf("magnitude response  %s/magnitude.png  (data: magnitude.csv)\n", o.outDir.c_str());
-    std::printf("transfer curve      %s/transfer.png  (data: transfer.csv)\n", o.outDir.c_str());
-    std::printf("harmonic spectrum   %s/harmonics.png  (data: spectrum.csv, harmonics.csv)\n", o.outDir.c_str());
+    auto also = [](const std::string& note) { return note.empty() ? note : "; " + note; };
+    std::printf("magnitude response  %s/magnitude.png  (data: magnitude.csv%s)\n", o.outDir.c_str(),
+                also(magnitudeNote).c_str());
+    std::printf("transfer curve      %s/transfer.png  (data: transfer.csv%s)\n", o.outDir.c_str(),
+                also(transferNote).c_str());
+    std::printf("harmonic spectrum   %s/harmonics.png  (data: spectrum.csv, harmonics.csv%s)\n", o.outDir.c_str(),
+                also(harmonicsNote).c_str());
     if (thd < 0)
         std::printf("THD at 1 kHz, -6 dBFS: n/a (no fundamental at the output)\n");
     else

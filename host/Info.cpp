@@ -1,10 +1,13 @@
 #include "Info.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "Json.h"
+#include "PluginIdentity.h"
 #include "PluginLibrary.h"
 
 namespace {
@@ -63,6 +66,10 @@ void info(const InfoOptions& o) {
     const AEffect& r = plugin.record();
     plugin.open(44100.0f, 512);
     auto shown = [&](const std::string& s) { return o.raw ? s : trimmed(s); };
+    const PluginIdentity asked = askIdentity(plugin);
+    const PluginIdentity identity{shown(asked.name), shown(asked.vendor), shown(asked.product)};
+    const std::pair<const char*, const std::string*> identityTexts[] = {
+        {"name", &identity.name}, {"vendor", &identity.vendor}, {"product", &identity.product}};
 
     // Listing the programs means selecting each; the original comes back after.
     const int original = static_cast<int>(plugin.dispatch(effGetProgram));
@@ -86,8 +93,12 @@ void info(const InfoOptions& o) {
     const std::vector<std::string> flags = flagNames(r.flags);
 
     if (o.json) {
-        std::printf("{\n  \"path\": %s,\n  \"uniqueID\": %s,\n  \"uniqueIDValue\": %d,\n",
-                    jsonString(o.plugin).c_str(), jsonString(fourCharText(r.uniqueID)).c_str(), r.uniqueID);
+        std::printf("{\n  \"path\": %s,\n", jsonString(o.plugin).c_str());
+        for (const auto& [key, text] : identityTexts)
+            if (!text->empty())
+                std::printf("  \"%s\": %s,\n", key, jsonString(*text).c_str());
+        std::printf("  \"uniqueID\": %s,\n  \"uniqueIDValue\": %d,\n", jsonString(fourCharText(r.uniqueID)).c_str(),
+                    r.uniqueID);
         std::printf("  \"version\": %d,\n  \"flags\": %d,\n  \"flagNames\": [", r.version, r.flags);
         for (size_t i = 0; i < flags.size(); ++i)
             std::printf("%s%s", i ? ", " : "", jsonString(flags[i]).c_str());
@@ -107,6 +118,9 @@ void info(const InfoOptions& o) {
 
     auto quoted = [&](const std::string& s) { return o.raw ? "\"" + s + "\"" : s; };
     std::printf("plugin         %s\n", o.plugin.c_str());
+    for (const auto& [key, text] : identityTexts)
+        if (!text->empty())
+            std::printf("%-15s%s\n", key, quoted(*text).c_str());
     std::printf("unique ID      %s (0x%08" PRIx32 ")\n", fourCharText(r.uniqueID).c_str(),
                 static_cast<uint32_t>(r.uniqueID));
     std::printf("version        %d\n", r.version);
@@ -118,9 +132,17 @@ void info(const InfoOptions& o) {
     std::printf("\nprograms (%zu, current %d)\n", programs.size(), current);
     for (size_t i = 0; i < programs.size(); ++i)
         std::printf("  %3zu  %s\n", i, quoted(programs[i]).c_str());
-    std::printf("\nparameters (%zu)\n  idx  %-20s %-10s %-16s %s\n", params.size(), "name", "value", "display", "label");
+    // Columns as wide as their longest entry, so long names keep the
+    // table aligned.
+    int nameWidth = 20, displayWidth = 16;
+    for (const Param& p : params) {
+        nameWidth = std::max(nameWidth, static_cast<int>(quoted(p.name).size()));
+        displayWidth = std::max(displayWidth, static_cast<int>(quoted(p.display).size()));
+    }
+    std::printf("\nparameters (%zu)\n  idx  %-*s %-10s %-*s %s\n", params.size(), nameWidth, "name", "value",
+                displayWidth, "display", "label");
     for (size_t i = 0; i < params.size(); ++i)
-        std::printf("  %3zu  %-20s %-10.6f %-16s %s\n", i, quoted(params[i].name).c_str(),
-                    static_cast<double>(params[i].value), quoted(params[i].display).c_str(),
+        std::printf("  %3zu  %-*s %-10.6f %-*s %s\n", i, nameWidth, quoted(params[i].name).c_str(),
+                    static_cast<double>(params[i].value), displayWidth, quoted(params[i].display).c_str(),
                     quoted(params[i].label).c_str());
 }

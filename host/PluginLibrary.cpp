@@ -35,7 +35,7 @@ PluginLibrary::PluginLibrary(std::string path) : path_(std::move(path)) {
         sym = ::dlsym(handle_, "main");
     if (!sym) {
         ::dlclose(handle_);
-        throw HostError(path_, "not a plug-in: no entry symbol 'main'");
+        throw HostError(path_, "not a plug-in: exports neither 'VSTPluginMain' nor 'main'");
     }
     entry_ = reinterpret_cast<EntryProc>(sym);
 }

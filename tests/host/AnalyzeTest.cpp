@@ -53,4 +53,35 @@ TEST_F(AnalyzeTest, MagnitudeResponseMatchesTheDesignedLowPass) {
     EXPECT_LT(thd, 0.01);
 }
 
+// PNG height from the header: the legend grows the image below the plot.
+uint32_t pngHeight(const std::string& path) {
+    const std::string png = slurp(path);
+    uint32_t h = 0;
+    for (int i = 20; i < 24 && i < static_cast<int>(png.size()); ++i)
+        h = h << 8 | static_cast<unsigned char>(png[static_cast<size_t>(i)]);
+    return h;
+}
+
+TEST_F(AnalyzeTest, SilentOutputsAreLeftOutAndCountedAndTheLegendFitsBelowThePlot) {
+    // 18 outputs: 1, 3 and 5 carry the input, the rest are silent.
+    RunResult r = run({"analyze", STANDIN_MANY, "--out", path("plots")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4) << r.out;
+    for (const char* plot : {"magnitude.png  (data: magnitude.csv; ", "transfer.png  (data: transfer.csv; ",
+                             "harmonics.csv; "})
+        EXPECT_NE(r.out.find(std::string(plot) + "15 silent outputs not shown (2, 4, 6-18))"), std::string::npos)
+            << r.out;
+    // The data keep every output.
+    std::ifstream csv(path("plots/magnitude.csv"));
+    std::string header;
+    std::getline(csv, header);
+    EXPECT_NE(header.find(",output18_db"), std::string::npos) << header;
+
+    const uint32_t few = pngHeight(path("plots/magnitude.png"));
+    r = run({"analyze", VEVARA_PLUGIN_PATH, "--out", path("plots")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(few, pngHeight(path("plots/magnitude.png")));  // the note takes a row
+    EXPECT_EQ(r.out.find("silent"), std::string::npos) << r.out;
+}
+
 }  // namespace

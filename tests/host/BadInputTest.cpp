@@ -33,7 +33,7 @@ TEST_F(BadInputTest, ReportsOneLineWithStatusAndLeavesNoOutput) {
     };
     const Case cases[] = {
         {{"render", path("nosuch.so"), in, out}, 1, path("nosuch.so") + ": No such file"},
-        {{"render", NO_ENTRY_PLUGIN, in, out}, 1, "no entry symbol"},
+        {{"render", NO_ENTRY_PLUGIN, in, out}, 1, "exports neither 'VSTPluginMain' nor 'main'"},
         {{"render", NULL_ENTRY_PLUGIN, in, out}, 1, "entry returned no effect"},
         {{"render", BAD_MAGIC_PLUGIN, in, out}, 1, "wrong magic"},
         {{"info", BAD_MAGIC_PLUGIN}, 1, "wrong magic"},
@@ -80,6 +80,10 @@ TEST_F(BadInputTest, ReportsOneLineWithStatusAndLeavesNoOutput) {
         {{"frobnicate"}, 2, "frobnicate: unknown command (commands: info, render, analyze"},
         {{"analyze", plugin, "--out", path("blocker/sub")}, 1, "cannot create folder"},
         {{"analyze", plugin, "--out", path("an"), "--param", "Drive=1"}, 2, "no parameter named 'Drive'"},
+        {{"analyze", path("nosuch.so"), "--out", path("an")}, 1, path("nosuch.so") + ": No such file"},
+        // Without an input there is no response to measure; empty plots
+        // would pass for one.
+        {{"analyze", STANDIN_GENERATOR, "--out", path("an")}, 1, "has no audio input"},
     };
     for (const Case& c : cases) {
         const RunResult r = run(c.args);
@@ -88,10 +92,7 @@ TEST_F(BadInputTest, ReportsOneLineWithStatusAndLeavesNoOutput) {
         EXPECT_EQ(r.err.rfind("fxhost: ", 0), 0u) << what << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << what << "\n" << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << "\n" << r.err;
-        std::set<std::string> after = filesIn(dir);
-        after.erase("an");  // analyze makes its folder before it checks names
-        EXPECT_EQ(after, before) << what;
-        fs::remove_all(path("an"));
+        EXPECT_EQ(filesIn(dir), before) << what;
     }
 }
 

@@ -6,6 +6,10 @@
 //              is switched on
 //   mono       1 in, 1 out; out = Gain * 2 * (in + previous in)
 //   generator  0 in, 2 out; a ramp that restarts every 100 frames
+//   many       2 in, 18 out; outputs 1, 3 and 5 carry the left input times
+//              1, 1/2 and 1/4, the rest stay silent; a long parameter name;
+//              answers a host's requests for its name, vendor and product
+//   entrycrash faults in its entry function
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -14,7 +18,8 @@
 
 namespace {
 
-constexpr int kCrash = 1, kLatency = 2, kMono = 3, kGenerator = 4;
+constexpr int kCrash = 1, kLatency = 2, kMono = 3, kGenerator = 4, kMany = 5, kEntryCrash = 6;
+constexpr int kManyOutputs = 18;
 constexpr int kDelay = 100;
 
 struct StandIn {
@@ -36,8 +41,15 @@ intptr_t dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, voi
         return 1;
     case effGetParamName:
         if (index == 0)
-            std::strcpy(static_cast<char*>(ptr), "Gain");
+            std::strcpy(static_cast<char*>(ptr), STANDIN_KIND == kMany ? "Gain of every carrying output" : "Gain");
         return 0;
+    case 45:  // the effect's name
+    case 47:  // vendor
+    case 48:  // product
+        if (STANDIN_KIND != kMany)
+            return 0;
+        std::strcpy(static_cast<char*>(ptr), opcode == 45 ? "Many Outs" : opcode == 47 ? "Vevara Tests" : "Stand-ins");
+        return 1;
     case effMainsChanged:
         if (STANDIN_KIND == kLatency)
             e->initialDelay = value ? kDelay : 0;
@@ -58,6 +70,12 @@ float getParameter(AEffect* e, int32_t index) { return index == 0 ? self(e).gain
 
 void processReplacing(AEffect* e, float** in, float** out, int32_t frames) {
     StandIn& s = self(e);
+    if (STANDIN_KIND == kMany) {
+        for (int c = 0; c < kManyOutputs; ++c)
+            for (int32_t i = 0; i < frames; ++i)
+                out[c][i] = c % 2 == 0 && c < 6 ? in[0][i] * s.gain * 2.0f / static_cast<float>(1 << (c / 2)) : 0.0f;
+        return;
+    }
     if (STANDIN_KIND == kCrash) {
         volatile uintptr_t wild = 16;
         *reinterpret_cast<volatile int*>(wild) = 1;
@@ -86,6 +104,10 @@ void processReplacing(AEffect* e, float** in, float** out, int32_t frames) {
 extern "C" __attribute__((visibility("default"))) AEffect* standInMain(audioMasterCallback) __asm__("main");
 
 extern "C" AEffect* standInMain(audioMasterCallback) {
+    if (STANDIN_KIND == kEntryCrash) {
+        volatile uintptr_t wild = 16;
+        *reinterpret_cast<volatile int*>(wild) = 1;
+    }
     StandIn* s = new (std::nothrow) StandIn;
     if (!s)
         return nullptr;
@@ -97,7 +119,7 @@ extern "C" AEffect* standInMain(audioMasterCallback) {
     r.processReplacing = processReplacing;
     r.numParams = 1;
     r.numInputs = STANDIN_KIND == kMono ? 1 : STANDIN_KIND == kGenerator ? 0 : 2;
-    r.numOutputs = STANDIN_KIND == kMono ? 1 : 2;
+    r.numOutputs = STANDIN_KIND == kMono ? 1 : STANDIN_KIND == kMany ? kManyOutputs : 2;
     r.flags = effFlagsCanReplacing;
     r.object = s;
     r.uniqueID = fourCharCode('S', 't', 'd', static_cast<char>('0' + STANDIN_KIND));
