@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "FloatWavHeader.h"
 #include "HostError.h"
 
 SoundReader::SoundReader(const std::string& path) : path_(path) {
@@ -185,5 +186,6 @@ void SoundWriter::commit() {
     file_ = nullptr;
     if (err != 0)
         throw HostError(path_, std::string("write error: ") + sf_error_number(err));
+    plainFloatFormatChunk(temp_->tempPath());
     temp_->commit();
 }

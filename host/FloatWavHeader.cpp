@@ -1,0 +1,64 @@
+#include "FloatWavHeader.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "HostError.h"
+
+namespace {
+
+uint32_t le32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+void putLe(unsigned char* p, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// The float sub-format of an extensible chunk.
+const unsigned char kFloatGuid[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                      0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr uint32_t kExtensibleSize = 40, kPlainSize = 18;
+
+}  // namespace
+
+void plainFloatFormatChunk(const std::string& path) {
+    struct Closer {
+        void operator()(FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<FILE, Closer> file(std::fopen(path.c_str(), "r+b"));
+    if (!file)
+        throw HostError(path, "cannot rewrite the WAV header");
+    unsigned char head[256];
+    const size_t got = std::fread(head, 1, sizeof head, file.get());
+    // RIFF, WAVE, then a JUNK chunk directly followed by the format chunk.
+    if (got < 20 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0 ||
+        std::memcmp(head + 12, "JUNK", 4) != 0)
+        return;
+    const uint32_t junk = le32(head + 16);
+    if (junk % 2 != 0 || 20 + junk + 8 + kExtensibleSize > got)
+        return;
+    unsigned char* fmt = head + 20 + junk;
+    if (std::memcmp(fmt, "fmt ", 4) != 0 || le32(fmt + 4) != kExtensibleSize || fmt[8] != 0xFE || fmt[9] != 0xFF ||
+        std::memcmp(fmt + 8 + 24, kFloatGuid, sizeof kFloatGuid) != 0)
+        return;
+
+    unsigned char plain[8 + kPlainSize];
+    std::memcpy(plain, "fmt ", 4);
+    putLe(plain + 4, kPlainSize, 4);
+    std::memcpy(plain + 8, fmt + 8, 16);  // channels, rate, byte rate, alignment, bits
+    putLe(plain + 8, 3, 2);               // IEEE float
+    putLe(plain + 24, 0, 2);              // no extension
+    const uint32_t newJunk = junk + (kExtensibleSize - kPlainSize);
+    std::memset(head + 20, 0, junk + 8 + kExtensibleSize);
+    putLe(head + 16, newJunk, 4);
+    std::memcpy(head + 20 + newJunk, plain, sizeof plain);
+    const size_t length = 20 + junk + 8 + kExtensibleSize;
+    if (std::fseek(file.get(), 0, SEEK_SET) != 0 || std::fwrite(head, 1, length, file.get()) != length ||
+        std::fflush(file.get()) != 0)
+        throw HostError(path, "cannot rewrite the WAV header");
+}

@@ -1,0 +1,13 @@
+// libsndfile writes 32-bit float WAV (through self-downgrading RF64) with
+// the extensible format chunk. Readers such as sox take that chunk as
+// missing its extended part and warn on every file; the plain float form
+// (format 3, 18 bytes, no extension) is what they expect.
+#pragma once
+
+#include <string>
+
+// Rewrites the header of a finished WAV file in place: an extensible float
+// format chunk becomes the plain one, and the JUNK chunk in front of it
+// grows by the bytes saved, so no sample moves. Any other file is left as
+// it is. Throws HostError when the file cannot be rewritten.
+void plainFloatFormatChunk(const std::string& path);
