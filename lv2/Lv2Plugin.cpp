@@ -2,7 +2,9 @@
 // which keeps every parameter rule and the whole audio path.
 #include <lv2/core/lv2.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <new>
 
@@ -14,6 +16,12 @@ namespace {
 constexpr const char* pluginUri = "urn:vevara:rivarrtion";
 
 struct Instance {
+    // From the C allocator, as the effect: the runtime's nothrow new would
+    // take the exception path when memory runs out, and that path aborts
+    // for want of memory for its thread-local storage.
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size); }
+    static void operator delete(void* memory) noexcept { std::free(memory); }
+
     VevaraRivarrtion* effect = nullptr;
     const float* controls[controlport::count] = {};
     // The settled value last handed to the effect; NaN, which no settled
