@@ -175,15 +175,8 @@ void writeBinCsv(const std::string& path, const char* unit, int decimals,
 }
 
 std::string settingsText(const AnalyzeOptions& o) {
-    std::string s = "at " + std::to_string(o.sampleRate) + " Hz";
-    if (o.settings.program >= 0)
-        s += ", program " + std::to_string(o.settings.program);
-    for (const ParamAssignment& a : o.settings.params) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "=%g", static_cast<double>(a.value));
-        s += ", " + a.name + buf;
-    }
-    return s;
+    const std::string settings = describeSettings(o.settings);
+    return "at " + std::to_string(o.sampleRate) + " Hz" + (settings.empty() ? "" : ", " + settings);
 }
 
 int powerOfTwoAtLeast(double n) {

@@ -5,6 +5,7 @@
 
 #include "HostError.h"
 #include "PluginSettings.h"
+#include "ValueSearch.h"
 
 namespace {
 
@@ -21,10 +22,8 @@ std::vector<std::string> split(const std::string& text, char separator) {
 }
 
 // The value a point names, with --param's rules.
-float pointValue(const PluginInstance& /*plugin*/, int /*index*/, const AutomationLane& lane,
-                 const std::string& text) {
-    ParamAssignment a = parseParamAssignment(lane.name + "=" + text);
-    return a.value;
+float pointValue(const PluginInstance& plugin, int index, const AutomationLane& lane, const std::string& text) {
+    return resolveParamValue(plugin, index, text, "--automate " + lane.option);
 }
 
 }  // namespace

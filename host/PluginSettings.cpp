@@ -1,28 +1,17 @@
 #include "PluginSettings.h"
 
 #include <cctype>
-#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "HostError.h"
+#include "Preset.h"
+#include "ValueSearch.h"
 
-std::string trimmed(const std::string& text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
-        ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
-        --end;
-    return text.substr(begin, end - begin);
-}
+namespace {
 
-static std::string lowered(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-static bool isIndex(const std::string& text) {
-    if (text.empty() || text.size() > 9)
+bool isDigits(const std::string& text) {
+    if (text.empty())
         return false;
     for (char c : text)
         if (!std::isdigit(static_cast<unsigned char>(c)))
@@ -30,58 +19,127 @@ static bool isIndex(const std::string& text) {
     return true;
 }
 
+// An index below COUNT, or -1 where TEXT is not one (it may still be a name).
+// Throws for a number out of range, however many digits it has.
+int indexIn(const std::string& text, int count, const std::string& thing, const std::string& what) {
+    if (!isDigits(text))
+        return -1;
+    if (text.size() > 9 || std::strtol(text.c_str(), nullptr, 10) >= count)
+        throw usageError(thing, count <= 0 ? "the plug-in has no " + what + "s"
+                                           : "out of range (the plug-in has " + std::to_string(count) + " " +
+                                                 what + (count == 1 ? ", 0)" : "s, 0 to " +
+                                                                                    std::to_string(count - 1) + ")"));
+    return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+// The one index whose name reads as WANTED; a usage error for none or several.
+template <class NameOf>
+int uniqueName(const std::string& wanted, int count, NameOf nameOf, const std::string& thing,
+               const std::string& what) {
+    const std::string key = normalized(wanted);
+    std::vector<int> found;
+    for (int i = 0; i < count; ++i)
+        if (normalized(nameOf(i)) == key)
+            found.push_back(i);
+    if (found.size() > 1)
+        throw usageError(thing, "ambiguous: " + what + "s " + indexList(found) + " share the name '" +
+                                    wanted + "'; give the index instead");
+    if (found.empty())
+        throw usageError(thing, "no " + what + " named '" + wanted + "' (see fxhost info)");
+    return found[0];
+}
+
+}  // namespace
+
 ParamAssignment parseParamAssignment(const std::string& option) {
     const std::string thing = "--param " + option;
     // The last '=' splits, so a name may itself contain one.
-    size_t eq = option.rfind('=');
+    const size_t eq = option.rfind('=');
     if (eq == std::string::npos)
         throw usageError(thing, "expected NAME=VALUE or INDEX=VALUE");
     ParamAssignment a;
     a.option = option;
     a.name = trimmed(option.substr(0, eq));
-    std::string valueText = trimmed(option.substr(eq + 1));
+    a.value = trimmed(option.substr(eq + 1));
     if (a.name.empty())
         throw usageError(thing, "missing parameter name");
-    if (valueText.empty())
+    if (a.value.empty())
         throw usageError(thing, "missing value");
-    char* end = nullptr;
-    double v = std::strtod(valueText.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(v))
-        throw usageError(thing, "value '" + valueText + "' is not a number");
-    if (v < 0.0 || v > 1.0)
-        throw usageError(thing, "value " + valueText + " out of range 0..1");
-    a.value = static_cast<float>(v);
     return a;
 }
 
 int resolveParameter(const PluginInstance& plugin, const ParamAssignment& a) {
     const std::string thing = "--param " + a.option;
-    if (isIndex(a.name)) {
-        long index = std::strtol(a.name.c_str(), nullptr, 10);
-        if (index >= plugin.numParams())
-            throw usageError(thing, "no parameter " + a.name + " (the plug-in has " +
-                                        std::to_string(plugin.numParams()) + ")");
-        return static_cast<int>(index);
-    }
-    const std::string wanted = lowered(a.name);
-    for (int i = 0; i < plugin.numParams(); ++i)
-        if (lowered(trimmed(plugin.paramName(i))) == wanted)
-            return i;
-    throw usageError(thing, "no parameter named '" + a.name + "' (see fxhost info)");
+    const int index = indexIn(a.name, plugin.numParams(), thing, "parameter");
+    if (index >= 0)
+        return index;
+    return uniqueName(a.name, plugin.numParams(), [&](int i) { return plugin.paramName(i); }, thing,
+                      "parameter");
 }
 
-void applySettings(const PluginInstance& plugin, const PluginSettings& settings) {
-    if (settings.program >= 0) {
-        if (settings.program >= plugin.numPrograms())
-            throw usageError("--program " + std::to_string(settings.program),
-                             "out of range (the plug-in has " +
-                                 std::to_string(plugin.numPrograms()) + " programs)");
-        plugin.dispatch(effSetProgram, 0, settings.program);
+int resolveProgram(const PluginInstance& plugin, const std::string& text) {
+    const std::string thing = "--program " + text;
+    const int count = plugin.numPrograms();
+    const int index = indexIn(trimmed(text), count, thing, "program");
+    if (index >= 0)
+        return index;
+    if (count <= 0)
+        throw usageError(thing, "the plug-in has no programs");
+    // A plug-in names only its current program, so each is selected in turn.
+    std::vector<std::string> names;
+    const intptr_t original = plugin.dispatch(effGetProgram);
+    for (int i = 0; i < count; ++i) {
+        plugin.dispatch(effSetProgram, 0, i);
+        names.push_back(plugin.programName());
     }
-    // Resolve every name first so a typo late in the list changes nothing.
+    if (original >= 0 && original < count)
+        plugin.dispatch(effSetProgram, 0, original);
+    return uniqueName(trimmed(text), count, [&](int i) { return names[static_cast<size_t>(i)]; }, thing,
+                      "program");
+}
+
+std::vector<AppliedParam> applySettings(const PluginInstance& plugin, const PluginSettings& settings) {
+    // Resolve every name first so a typo late in the list fails before the
+    // slow work of loading and searching.
     std::vector<int> indices;
     for (const ParamAssignment& a : settings.params)
         indices.push_back(resolveParameter(plugin, a));
-    for (size_t i = 0; i < indices.size(); ++i)
-        plugin.setParameter(indices[i], settings.params[i].value);
+    if (!settings.preset.empty())
+        loadPreset(plugin, settings.preset, settings.forcePreset);
+    if (!settings.program.empty())
+        plugin.dispatch(effSetProgram, 0, resolveProgram(plugin, settings.program));
+    // Each value in turn: what one parameter shows may depend on another.
+    std::vector<AppliedParam> applied;
+    for (size_t i = 0; i < indices.size(); ++i) {
+        const ParamAssignment& a = settings.params[i];
+        const int index = indices[i];
+        const float value = resolveParamValue(plugin, index, a.value, "--param " + a.option);
+        plugin.setParameter(index, value);
+        applied.push_back({index, plugin.getParameter(index), trimmed(plugin.paramName(index)),
+                           trimmed(plugin.paramDisplay(index)), trimmed(plugin.paramLabel(index))});
+    }
+    return applied;
+}
+
+std::string appliedText(const AppliedParam& a) {
+    char value[32];
+    std::snprintf(value, sizeof value, "%.6g", static_cast<double>(a.value));
+    std::string shown = a.display;
+    if (!a.label.empty())
+        shown += (shown.empty() ? "" : " ") + a.label;
+    return a.name + " = " + value + " (" + shown + ")";
+}
+
+std::string describeSettings(const PluginSettings& settings) {
+    std::vector<std::string> parts;
+    if (!settings.preset.empty())
+        parts.push_back("preset " + settings.preset);
+    if (!settings.program.empty())
+        parts.push_back("program " + settings.program);
+    for (const ParamAssignment& a : settings.params)
+        parts.push_back(a.name + "=" + a.value);
+    std::string out;
+    for (const std::string& p : parts)
+        out += (out.empty() ? "" : ", ") + p;
+    return out;
 }

@@ -1,31 +1,51 @@
-// What the user asked to set on a plug-in: a program and parameter values,
-// as given on the command line, checked before and after loading.
+// What the user asked to set on a plug-in: a preset file, a program and
+// parameter values, as given on the command line, checked against the
+// plug-in once it is loaded. Each plug-in instance gets its settings
+// through applySettings alone.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "PluginInstance.h"
+#include "Text.h"
 
 struct ParamAssignment {
     std::string option;  // as typed, for messages
     std::string name;    // a parameter name, or an index in decimal
-    float value = 0.0f;
+    std::string value;   // a host value 0..1, or a value as the plug-in shows it
 };
 
 struct PluginSettings {
-    int program = -1;  // -1: leave the plug-in's own choice
+    std::string preset;         // a program (.fxp) or bank (.fxb) file; empty: none
+    bool forcePreset = false;   // load a preset made for another plug-in
+    std::string program;        // an index or a program name; empty: leave the plug-in's choice
     std::vector<ParamAssignment> params;
 };
 
-// NAME=VALUE with VALUE in 0..1; throws a usage error otherwise.
+// What a parameter was set to, for the summary.
+struct AppliedParam {
+    int index;
+    float value;
+    std::string name, display, label;
+};
+
+// "Cutoff = 0.379 (1000 Hz)": the value sent and what the plug-in shows.
+std::string appliedText(const AppliedParam& applied);
+
+// NAME=VALUE; throws a usage error where either is missing.
 ParamAssignment parseParamAssignment(const std::string& option);
 
-// Index of the parameter NAME means: a decimal index, or a name compared
-// trimmed and without regard to case. Throws a usage error when none fits.
+// The parameter NAME means: a decimal index, or the one parameter of that
+// name (trimmed, case and inner blanks aside). Throws a usage error when
+// none fits or several do.
 int resolveParameter(const PluginInstance& plugin, const ParamAssignment& assignment);
 
-// Program first, then the parameters in the order given.
-void applySettings(const PluginInstance& plugin, const PluginSettings& settings);
+// The program TEXT means: an index, or the one program of that name.
+int resolveProgram(const PluginInstance& plugin, const std::string& text);
 
-std::string trimmed(const std::string& text);
+// Preset first, then the program, then the parameters in the order given.
+std::vector<AppliedParam> applySettings(const PluginInstance& plugin, const PluginSettings& settings);
+
+// "program 3, Cutoff=1000 Hz": the settings in a few words, for titles.
+std::string describeSettings(const PluginSettings& settings);

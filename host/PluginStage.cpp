@@ -57,7 +57,7 @@ void PluginStage::start(double sampleRate, int blockSize, long long chunk, bool 
     }
     for (const PluginInstance& instance : instances_) {
         instance.open(static_cast<float>(sampleRate), blockSize);
-        applySettings(instance, slot_.settings);
+        applied_ = applySettings(instance, slot_.settings);
     }
     const Automation automation(first(), slot_.automation, sampleRate);
     processors_.reserve(instances_.size());

@@ -14,10 +14,11 @@
 #include "HostError.h"
 #include "Info.h"
 #include "Render.h"
+#include "SavePreset.h"
 
 namespace {
 
-const char* const kCommands = "info, render, analyze";
+const char* const kCommands = "info, render, analyze, save-preset";
 
 // Positionals are described by their help text alone (no "TEXT" or
 // "REQUIRED"), and a command may spell its own usage line where CLI11's
@@ -38,12 +39,17 @@ private:
     std::string positionals_;
 };
 
-void addSettingsOptions(CLI::App* cmd, PluginSettings& settings, std::vector<std::string>& params) {
-    cmd->add_option("--program", settings.program, "Select program N before setting parameters")
-        ->check(CLI::NonNegativeNumber);
+void addSettingsOptions(CLI::App* cmd, PluginSettings& settings, std::vector<std::string>& params,
+                        bool addForce = true) {
+    cmd->add_option("--preset", settings.preset, "Load a program (.fxp) or bank (.fxb) file first");
+    if (addForce)
+        cmd->add_flag("-f,--force", settings.forcePreset, "Load a preset made for another plug-in");
+    cmd->add_option("--program", settings.program,
+                    "Select program N, or the program of that name, after the preset");
     cmd->add_option("--param", params,
-                    "Set a parameter, NAME=VALUE or INDEX=VALUE, VALUE in 0..1 (repeatable; "
-                    "names trimmed and case-insensitive)")
+                    "Set a parameter, NAME=VALUE or INDEX=VALUE, last (repeatable; names trimmed and "
+                    "case-insensitive). VALUE from 0 to 1 as hosts send it, or as the plug-in shows it: "
+                    "\"Cutoff=1000 Hz\", \"Disto Type=fuzz exp\"")
         ->allow_extra_args(false);
 }
 
@@ -107,7 +113,7 @@ int main(int argc, char** argv) {
                           "Input sound file, any format libsndfile reads (without it: the demo signal)");
     renderCmd->add_option("OUT", renderThird,
                           "Output sound file, format from the extension (.wav .flac .aiff .ogg .caf ...)");
-    addSettingsOptions(renderCmd, renderOptions.settings, renderParams);
+    addSettingsOptions(renderCmd, renderOptions.settings, renderParams, false);
     renderCmd->add_option("--block", renderOptions.blockSize, "Block size in frames")
         ->capture_default_str()
         ->check(CLI::Range(1, 1 << 20));
@@ -139,7 +145,8 @@ int main(int argc, char** argv) {
                         "Show progress on stderr even where it is no terminal");
     renderCmd->add_flag("-q,--quiet", renderOptions.quiet, "Print nothing but errors");
     renderCmd->add_flag("-f,--force", renderOptions.force,
-                        "Without IN, let the demo signal replace an existing OUT");
+                        "Without IN, let the demo signal replace an existing OUT; load a preset made "
+                        "for another plug-in");
     renderCmd->footer("Examples:\n"
                       "  fxhost render build/VevaraRivarrtion.so in.wav out.flac --param Cutoff=0.55\n"
                       "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --program 3 --tail 1\n"
@@ -158,6 +165,18 @@ int main(int argc, char** argv) {
     analyzeCmd->add_flag("-q,--quiet", analyzeOptions.quiet, "Print nothing but errors");
     analyzeCmd->footer("Example:\n"
                        "  fxhost analyze build/VevaraRivarrtion.so --param Cutoff=0.3 --out plots/");
+
+    SavePresetOptions saveOptions;
+    std::vector<std::string> saveParams;
+    CLI::App* saveCmd = app.add_subcommand(
+        "save-preset", "Write a plug-in's current program (.fxp) or all its programs (.fxb) to a file");
+    saveCmd->add_option("PLUGIN", saveOptions.plugin, "Plug-in library (.so)")->required();
+    saveCmd->add_option("OUT", saveOptions.output, "Preset file to write, OUT.fxp or OUT.fxb")->required();
+    addSettingsOptions(saveCmd, saveOptions.settings, saveParams);
+    saveCmd->add_flag("-q,--quiet", saveOptions.quiet, "Print nothing but errors");
+    saveCmd->footer("Examples:\n"
+                    "  fxhost save-preset build/VevaraRivarrtion.so warm.fxp --program 3 --param \"Cutoff=1000 Hz\"\n"
+                    "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --preset warm.fxp");
 
     for (CLI::App* cmd : app.get_subcommands({})) {
         cmd->allow_extras();
@@ -215,6 +234,7 @@ int main(int argc, char** argv) {
             }
             if (!renderOptions.input.empty() && std::filesystem::is_directory(renderOptions.input))
                 throw usageError(renderOptions.input, "is a folder, not a sound file");
+            renderOptions.settings.forcePreset = renderOptions.force;
             // `render PLUGIN in.wav` names one file: rendering the demo over
             // what is most likely the user's input would lose it.
             if (renderOptions.input.empty() && !renderOptions.force &&
@@ -223,6 +243,10 @@ int main(int argc, char** argv) {
                                  "exists; without IN the demo signal would replace it "
                                  "(give IN and OUT, or --force)");
             render(renderOptions);
+        } else if (*saveCmd) {
+            rejectExtras(*saveCmd, "save-preset");
+            parseParams(saveOptions.settings, saveParams);
+            savePresetCommand(saveOptions);
         } else if (*analyzeCmd) {
             rejectExtras(*analyzeCmd, "analyze");
             parseParams(analyzeOptions.settings, analyzeParams);

@@ -1,0 +1,124 @@
+// Values as the plug-in shows them, and names that must mean exactly one
+// parameter or program.
+#include "HostTestSupport.h"
+
+namespace {
+
+using SettingsTest = HostTest;
+
+// The line of `info --json` that describes parameter INDEX.
+std::string paramEntry(const std::string& json, int index) {
+    const size_t at = json.find("{\"index\": " + std::to_string(index) + ", \"name\"", json.find("\"parameters\""));
+    return at == std::string::npos ? "" : json.substr(at, json.find('\n', at) - at);
+}
+
+double valueIn(const std::string& entry) {
+    const size_t at = entry.find("\"value\": ");
+    return at == std::string::npos ? -1 : std::atof(entry.c_str() + at + 9);
+}
+
+TEST_F(SettingsTest, ValuesAsThePluginShowsThemFindTheValueThatShowsThem) {
+    struct Case {
+        std::string plugin, param;
+        int index;
+        std::string display;  // what the plug-in shows afterwards
+        double value;         // expected value (to float precision) where known, else -1
+    };
+    const std::string ours = VEVARA_PLUGIN_PATH, chunky = CHUNK_PLUGIN;
+    const Case cases[] = {
+        {ours, "Cutoff=1000 Hz", 1, "1000", -1},
+        {ours, "cutoff=1 kHz", 1, "1000", -1},
+        {ours, "Cutoff=1000", 1, "1000", -1},
+        // Shown as whole numbers: the nearest one.
+        {ours, "Cutoff=1000.3 Hz", 1, "1000", -1},
+        {ours, "Disto Type=fuzz exp", 3, "fuzz exp", -1},
+        {ours, "Filter Type=  NOTCH ", 0, "notch", -1},
+        {ours, "Gain=-6 dB", 5, "-6.00000", -1},
+        {ours, "Gain=-oo", 5, "-oo", 0.0},
+        {ours, "Threshold=50 %", 4, "50", 0.5},
+        // A bare number from 0 to 1 is the host's value, as before.
+        {ours, "Q Factor=0.25", 2, "25", 0.25},
+        {ours, "Q Factor=1", 2, "100", 1.0},
+        // The unit inside the display text, and the nearest of its tenths.
+        {chunky, "Level=-6 dB", 0, "-6.0 dB", -1},
+        {chunky, "Level=-6.04dB", 0, "-6.0 dB", -1},
+        {chunky, "Level=-inf dB", 0, "-inf dB", 0.0},
+        {chunky, "1=75%", 1, "75%", 0.75},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run({"info", c.plugin, "--json", "--param", c.param});
+        ASSERT_EQ(r.status, 0) << c.param << "\n" << r.err;
+        const std::string entry = paramEntry(r.out, c.index);
+        EXPECT_NE(entry.find("\"display\": \"" + c.display + "\""), std::string::npos) << c.param << "\n" << entry;
+        if (c.value >= 0) {
+            EXPECT_NEAR(valueIn(entry), c.value, 1e-6) << c.param << "\n" << entry;
+        }
+    }
+
+    // Of the values that show "1000", the middle one: 1000 Hz itself, not
+    // the edge at 999.5.
+    const double cutoff = valueIn(paramEntry(run({"info", ours, "--json", "--param", "Cutoff=1000 Hz"}).out, 1));
+    EXPECT_NEAR(std::exp((cutoff + 1.5169) * 3.940517) - 290.0, 1000.0, 0.05);
+}
+
+TEST_F(SettingsTest, RenderSaysWhatEachParameterWasSetTo) {
+    writeSound(path("in.wav"), testSignal(2, 1000));
+    RunResult r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "--param", "Cutoff=1000 Hz",
+                       "--param", "Disto Type=fuzz exp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Cutoff = 0.3"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(1000 Hz)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Disto Type = 0.625 (fuzz exp)"), std::string::npos) << r.out;
+}
+
+TEST_F(SettingsTest, AutomationTakesValuesAsShownToo) {
+    writeSound(path("in.wav"), testSignal(2, 1000));
+    RunResult r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "-q", "--automate",
+                       "Gain=0:-oo,1:-oo", "--automate", "Cutoff=0:500 Hz,0.01:2 kHz"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (float v : readSound(path("out.wav")).samples)
+        ASSERT_EQ(v, 0.0f);
+}
+
+TEST_F(SettingsTest, UnknownValuesAndUnclearNamesAreUsageErrors) {
+    struct Case {
+        std::string plugin;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string ours = VEVARA_PLUGIN_PATH, chunky = CHUNK_PLUGIN;
+    const Case cases[] = {
+        {ours, {"--param", "Cutoff=5 Hz"}, "Cutoff=5 Hz: no value of 'Cutoff' shows '5 Hz' (it shows 104 Hz to 20000 Hz)"},
+        {ours, {"--param", "Cutoff=1.5"}, "(it shows 104 Hz to 20000 Hz)"},
+        {ours, {"--param", "Cutoff=1 V"}, "(its unit is Hz; it shows 104 Hz to 20000 Hz)"},
+        {ours, {"--param", "Disto Type=fuzz"}, "(it shows soft, fuzz atan, fuzz exp, anarchik)"},
+        {ours, {"--param", "Gain=+12 dB"}, "(it shows -oo dB to 6.020599 dB)"},
+        {chunky, {"--param", "Mix=0.5"}, "--param Mix=0.5: ambiguous: parameters 1, 2 share the name 'Mix'"},
+        {chunky, {"--program", "warm"}, "--program warm: ambiguous: programs 1, 2 share the name 'warm'"},
+        {ours, {"--program", "Init 16"}, "--program Init 16: no program named 'Init 16'"},
+        {ours, {"--program", std::string(300, '9')}, "out of range (the plug-in has 16 programs, 0 to 15)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"info", c.plugin};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = run(args);
+        const std::string what = testing::PrintToString(c.args);
+        EXPECT_EQ(r.status, 2) << what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << what << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << "\n" << r.err;
+        EXPECT_LT(r.err.size(), 400u) << what;
+    }
+}
+
+TEST_F(SettingsTest, ProgramsByNameAndIndicesAlongsideAmbiguousNames) {
+    RunResult r = run({"info", VEVARA_PLUGIN_PATH, "--json", "--program", " init 3 "});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"currentProgram\": 3"), std::string::npos);
+    r = run({"info", CHUNK_PLUGIN, "--json", "--program", "Clean", "--param", "2=0.25"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"currentProgram\": 0"), std::string::npos);
+    EXPECT_DOUBLE_EQ(valueIn(paramEntry(r.out, 2)), 0.25);
+    EXPECT_DOUBLE_EQ(valueIn(paramEntry(r.out, 1)), 0.5);
+}
+
+}  // namespace
