@@ -41,15 +41,18 @@ private:
 
 void addSettingsOptions(CLI::App* cmd, PluginSettings& settings, std::vector<std::string>& params,
                         bool addForce = true) {
-    cmd->add_option("--preset", settings.preset, "Load a program (.fxp) or bank (.fxb) file first");
+    cmd->add_option("--preset", settings.preset, "Load a program (.fxp) or bank (.fxb) file first")
+        ->type_name("FILE");
     if (addForce)
         cmd->add_flag("-f,--force", settings.forcePreset, "Load a preset made for another plug-in");
     cmd->add_option("--program", settings.program,
-                    "Select program N, or the program of that name, after the preset");
+                    "Select program N, or the program of that name, after the preset")
+        ->type_name("N|NAME");
     cmd->add_option("--param", params,
                     "Set a parameter, NAME=VALUE or INDEX=VALUE, last (repeatable; names trimmed and "
                     "case-insensitive). VALUE from 0 to 1 as hosts send it, or as the plug-in shows it: "
                     "\"Cutoff=1000 Hz\", \"Disto Type=fuzz exp\"")
+        ->type_name("NAME=VALUE")
         ->allow_extra_args(false);
 }
 
