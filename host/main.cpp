@@ -39,16 +39,21 @@ private:
     std::string positionals_;
 };
 
-void addSettingsOptions(CLI::App* cmd, PluginSettings& settings, std::vector<std::string>& params,
-                        bool addForce = true) {
-    cmd->add_option("--preset", settings.preset, "Load a program (.fxp) or bank (.fxb) file first")
-        ->type_name("FILE");
-    if (addForce)
-        cmd->add_flag("-f,--force", settings.forcePreset, "Load a preset made for another plug-in");
-    cmd->add_option("--program", settings.program,
-                    "Select program N, or the program of that name, after the preset")
-        ->type_name("N|NAME");
-    cmd->add_option("--param", params,
+// Settings as typed; render routes each to a plug-in of its chain.
+struct SettingsArgs {
+    std::vector<std::string> presets, programs, params;
+};
+
+void addSettingsOptions(CLI::App* cmd, SettingsArgs& args, bool* force) {
+    cmd->add_option("--preset", args.presets, "Load a program (.fxp) or bank (.fxb) file first")
+        ->type_name("FILE")
+        ->allow_extra_args(false);
+    if (force)
+        cmd->add_flag("-f,--force", *force, "Load a preset made for another plug-in");
+    cmd->add_option("--program", args.programs, "Select program N, or the program of that name, after the preset")
+        ->type_name("N|NAME")
+        ->allow_extra_args(false);
+    cmd->add_option("--param", args.params,
                     "Set a parameter, NAME=VALUE or INDEX=VALUE, last (repeatable; names trimmed and "
                     "case-insensitive). VALUE from 0 to 1 as hosts send it, or as the plug-in shows it: "
                     "\"Cutoff=1000 Hz\", \"Disto Type=fuzz exp\"")
@@ -56,9 +61,28 @@ void addSettingsOptions(CLI::App* cmd, PluginSettings& settings, std::vector<std
         ->allow_extra_args(false);
 }
 
-void parseParams(PluginSettings& settings, const std::vector<std::string>& params) {
-    for (const std::string& p : params)
-        settings.params.push_back(parseParamAssignment(p));
+// Each option into the settings `target` picks for it (it may take a
+// prefix off the option's text).
+template <class Target>
+void routeSettings(const SettingsArgs& args, Target target) {
+    for (std::string f : args.presets) {
+        PluginSettings& s = target(f, "--preset");
+        if (!s.preset.empty())
+            throw usageError("--preset " + f, "one preset per plug-in (" + s.preset + " came first)");
+        s.preset = f;
+    }
+    for (std::string p : args.programs) {
+        PluginSettings& s = target(p, "--program");
+        if (!s.program.empty())
+            throw usageError("--program " + p, "one program per plug-in (" + s.program + " came first)");
+        s.program = p;
+    }
+    for (std::string p : args.params)
+        target(p, "--param").params.push_back(parseParamAssignment(p));
+}
+
+void routeSettings(const SettingsArgs& args, PluginSettings& settings) {
+    routeSettings(args, [&](std::string&, const char*) -> PluginSettings& { return settings; });
 }
 
 // Commands take what CLI11 does not know as extras, so the message can name
@@ -93,18 +117,19 @@ int main(int argc, char** argv) {
                "Exit status: 0 ok, 1 runtime failure (files, plug-in), 2 usage error, 3 the plug-in crashed.");
 
     InfoOptions infoOptions;
-    std::vector<std::string> infoParams;
+    SettingsArgs infoArgs;
     CLI::App* infoCmd = app.add_subcommand("info", "Show what a host sees of a plug-in");
     infoCmd->add_option("PLUGIN", infoOptions.plugin, "Plug-in library (.so)")->required();
     infoCmd->add_flag("--raw", infoOptions.raw, "Show texts as the plug-in wrote them, blanks included");
     infoCmd->add_flag("--json", infoOptions.json, "Write JSON for scripts");
-    addSettingsOptions(infoCmd, infoOptions.settings, infoParams);
+    addSettingsOptions(infoCmd, infoArgs, &infoOptions.settings.forcePreset);
     infoCmd->footer("Examples:\n"
                     "  fxhost info build/VevaraRivarrtion.so --program 3\n"
                     "  fxhost info /usr/lib/vst/ZamEQ2-vst.so --json");
 
     RenderOptions renderOptions;
-    std::vector<std::string> renderParams, renderChain, renderAutomation;
+    SettingsArgs renderArgs;
+    std::vector<std::string> renderChain, renderAutomation;
     std::string renderSecond, renderThird;
     CLI::App* renderCmd = app.add_subcommand(
         "render", "Run a sound file (or, without IN, the built-in demo signal) through a plug-in");
@@ -116,7 +141,7 @@ int main(int argc, char** argv) {
                           "Input sound file, any format libsndfile reads (without it: the demo signal)");
     renderCmd->add_option("OUT", renderThird,
                           "Output sound file, format from the extension (.wav .flac .aiff .ogg .caf ...)");
-    addSettingsOptions(renderCmd, renderOptions.settings, renderParams, false);
+    addSettingsOptions(renderCmd, renderArgs, nullptr);
     renderCmd->add_option("--block", renderOptions.blockSize, "Block size in frames")
         ->capture_default_str()
         ->check(CLI::Range(1, 1 << 20));
@@ -156,11 +181,11 @@ int main(int argc, char** argv) {
                       "  fxhost render build/VevaraRivarrtion.so demo.wav     (the built-in demo signal)");
 
     AnalyzeOptions analyzeOptions;
-    std::vector<std::string> analyzeParams;
+    SettingsArgs analyzeArgs;
     CLI::App* analyzeCmd = app.add_subcommand(
         "analyze", "Measure a plug-in: magnitude response, transfer curve, harmonic spectrum (PNG + CSV)");
     analyzeCmd->add_option("PLUGIN", analyzeOptions.plugin, "Plug-in library (.so)")->required();
-    addSettingsOptions(analyzeCmd, analyzeOptions.settings, analyzeParams);
+    addSettingsOptions(analyzeCmd, analyzeArgs, &analyzeOptions.settings.forcePreset);
     analyzeCmd->add_option("--rate", analyzeOptions.sampleRate, "Sample rate in Hz")
         ->capture_default_str()
         ->check(CLI::Range(8000, 768000));
@@ -170,12 +195,12 @@ int main(int argc, char** argv) {
                        "  fxhost analyze build/VevaraRivarrtion.so --param Cutoff=0.3 --out plots/");
 
     SavePresetOptions saveOptions;
-    std::vector<std::string> saveParams;
+    SettingsArgs saveArgs;
     CLI::App* saveCmd = app.add_subcommand(
         "save-preset", "Write a plug-in's current program (.fxp) or all its programs (.fxb) to a file");
     saveCmd->add_option("PLUGIN", saveOptions.plugin, "Plug-in library (.so)")->required();
     saveCmd->add_option("OUT", saveOptions.output, "Preset file to write, OUT.fxp or OUT.fxb")->required();
-    addSettingsOptions(saveCmd, saveOptions.settings, saveParams);
+    addSettingsOptions(saveCmd, saveArgs, &saveOptions.settings.forcePreset);
     saveCmd->add_flag("-q,--quiet", saveOptions.quiet, "Print nothing but errors");
     saveCmd->footer("Examples:\n"
                     "  fxhost save-preset build/VevaraRivarrtion.so warm.fxp --program 3 --param \"Cutoff=1000 Hz\"\n"
@@ -217,14 +242,15 @@ int main(int argc, char** argv) {
         }
         if (*infoCmd) {
             rejectExtras(*infoCmd, "info");
-            parseParams(infoOptions.settings, infoParams);
+            routeSettings(infoArgs, infoOptions.settings);
             info(infoOptions);
         } else if (*renderCmd) {
             rejectExtras(*renderCmd, "render");
             for (const std::string& plugin : renderChain)
                 renderOptions.chain.push_back({plugin, {}, {}});
-            for (std::string p : renderParams)
-                chainTarget(renderOptions, p, "--param").settings.params.push_back(parseParamAssignment(p));
+            routeSettings(renderArgs, [&](std::string& option, const char* name) -> PluginSettings& {
+                return chainTarget(renderOptions, option, name).settings;
+            });
             for (std::string a : renderAutomation)
                 chainTarget(renderOptions, a, "--automate").automation.push_back(parseAutomation(a));
             if (renderSecond.empty())
@@ -238,6 +264,8 @@ int main(int argc, char** argv) {
             if (!renderOptions.input.empty() && std::filesystem::is_directory(renderOptions.input))
                 throw usageError(renderOptions.input, "is a folder, not a sound file");
             renderOptions.settings.forcePreset = renderOptions.force;
+            for (ChainSlot& slot : renderOptions.chain)
+                slot.settings.forcePreset = renderOptions.force;
             // `render PLUGIN in.wav` names one file: rendering the demo over
             // what is most likely the user's input would lose it.
             if (renderOptions.input.empty() && !renderOptions.force &&
@@ -248,11 +276,11 @@ int main(int argc, char** argv) {
             render(renderOptions);
         } else if (*saveCmd) {
             rejectExtras(*saveCmd, "save-preset");
-            parseParams(saveOptions.settings, saveParams);
+            routeSettings(saveArgs, saveOptions.settings);
             savePresetCommand(saveOptions);
         } else if (*analyzeCmd) {
             rejectExtras(*analyzeCmd, "analyze");
-            parseParams(analyzeOptions.settings, analyzeParams);
+            routeSettings(analyzeArgs, analyzeOptions.settings);
             analyze(analyzeOptions);
         } else {
             throw usageError("fxhost", std::string("no command given (commands: ") + kCommands +

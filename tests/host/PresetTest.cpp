@@ -129,6 +129,27 @@ TEST_F(PresetTest, ChunksRoundTripByteForByteAndReachThePlugin) {
         ASSERT_EQ(out.samples[i], in.samples[i] * 0.25f) << i;
 }
 
+TEST_F(PresetTest, EachPluginOfAChainGetsItsOwnPresetAndProgram) {
+    writeSound(path("in.wav"), testSignal(2, 3000));
+    writeBytes(path("quarter.fxp"), chunkProgram(0.25f, ""));
+    ASSERT_EQ(run({"save-preset", VEVARA_PLUGIN_PATH, path("ours.fxp"), "--param", "Disto Type=fuzz atan"}).status, 0);
+    RunResult r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("alone.wav"), "-q", "--preset",
+                       path("ours.fxp"), "--program", "Init 2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("chain.wav"), "-q", "--chain", CHUNK_PLUGIN,
+             "--preset", "2:" + path("quarter.fxp"), "--program", "2:bright lead", "--preset", "1:" + path("ours.fxp"),
+             "--program", "Init 2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Sound alone = readSound(path("alone.wav")), chain = readSound(path("chain.wav"));
+    ASSERT_EQ(alone.samples.size(), chain.samples.size());
+    for (size_t i = 0; i < alone.samples.size(); ++i)
+        ASSERT_EQ(chain.samples[i], alone.samples[i] * 0.25f) << i;
+
+    r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("x.wav"), "--program", "1", "--program", "1:2"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--program 2: one program per plug-in (1 came first)"), std::string::npos) << r.err;
+}
+
 TEST_F(PresetTest, ForeignPresetsAreRefusedUnlessForced) {
     ASSERT_EQ(run({"save-preset", VEVARA_PLUGIN_PATH, path("ours.fxp")}).status, 0);
     writeBytes(path("chunk.fxp"), chunkProgram(0.5f, ""));
