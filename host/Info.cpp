@@ -93,7 +93,7 @@ void info(const InfoOptions& o) {
     const std::vector<std::string> flags = flagNames(r.flags);
 
     if (o.json) {
-        std::printf("{\n  \"path\": %s,\n", jsonString(o.plugin).c_str());
+        std::printf("{\n  \"path\": %s,\n", jsonString(library.path()).c_str());
         for (const auto& [key, text] : identityTexts)
             if (!text->empty())
                 std::printf("  \"%s\": %s,\n", key, jsonString(*text).c_str());
@@ -117,7 +117,7 @@ void info(const InfoOptions& o) {
     }
 
     auto quoted = [&](const std::string& s) { return o.raw ? "\"" + s + "\"" : s; };
-    std::printf("plugin         %s\n", o.plugin.c_str());
+    std::printf("plugin         %s\n", library.path().c_str());
     for (const auto& [key, text] : identityTexts)
         if (!text->empty())
             std::printf("%-15s%s\n", key, quoted(*text).c_str());

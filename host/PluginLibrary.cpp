@@ -9,15 +9,16 @@
 #include "CrashGuard.h"
 #include "HostCallback.h"
 #include "HostError.h"
+#include "PluginSearch.h"
 
-PluginLibrary::PluginLibrary(std::string path) : path_(std::move(path)) {
+PluginLibrary::PluginLibrary(const std::string& path) : path_(locatePlugin(path)) {
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0)
         throw HostError(path_, std::strerror(errno));
     if (S_ISDIR(st.st_mode))
         throw HostError(path_, "is a directory, not a plug-in library");
-    // dlopen looks a bare name up in the library path; a plug-in argument
-    // always means a file.
+    // dlopen looks a bare name up in the library path; a bare name that got
+    // here is a file in the current folder.
     std::string open = path_.find('/') == std::string::npos ? "./" + path_ : path_;
     {
         // Loading runs the library's own initialisers.
@@ -35,7 +36,7 @@ PluginLibrary::PluginLibrary(std::string path) : path_(std::move(path)) {
         sym = ::dlsym(handle_, "main");
     if (!sym) {
         ::dlclose(handle_);
-        throw HostError(path_, "not a plug-in: exports neither 'VSTPluginMain' nor 'main'");
+        throw NotAPluginError(path_, "not a plug-in: exports neither 'VSTPluginMain' nor 'main'");
     }
     entry_ = reinterpret_cast<EntryProc>(sym);
 }

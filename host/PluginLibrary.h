@@ -4,11 +4,19 @@
 
 #include <string>
 
+#include "HostError.h"
 #include "PluginInstance.h"
+
+// A library that loads but exports no entry: not a plug-in at all.
+class NotAPluginError : public HostError {
+public:
+    using HostError::HostError;
+};
 
 class PluginLibrary {
 public:
-    explicit PluginLibrary(std::string path);
+    // A bare name not found here is looked up in the plug-in folders.
+    explicit PluginLibrary(const std::string& path);
     ~PluginLibrary();
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;

@@ -13,12 +13,13 @@
 #include "CrashGuard.h"
 #include "HostError.h"
 #include "Info.h"
+#include "List.h"
 #include "Render.h"
 #include "SavePreset.h"
 
 namespace {
 
-const char* const kCommands = "info, render, analyze, save-preset";
+const char* const kCommands = "info, render, analyze, save-preset, list";
 
 // Positionals are described by their help text alone (no "TEXT" or
 // "REQUIRED"), and a command may spell its own usage line where CLI11's
@@ -109,7 +110,8 @@ int main(int argc, char** argv) {
     app.allow_extras();
     app.set_version_flag("--version", "fxhost " FXHOST_VERSION, "Print the version and exit");
     app.footer("Examples:\n"
-               "  fxhost info build/VevaraRivarrtion.so\n"
+               "  fxhost list\n"
+               "  fxhost info ZamEQ2-vst.so\n"
                "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --param Cutoff=0.3\n"
                "  fxhost analyze build/VevaraRivarrtion.so --out plots/\n"
                "\n"
@@ -206,6 +208,23 @@ int main(int argc, char** argv) {
                     "  fxhost save-preset build/VevaraRivarrtion.so warm.fxp --program 3 --param \"Cutoff=1000 Hz\"\n"
                     "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --preset warm.fxp");
 
+    ListOptions listOptions;
+    CLI::App* listCmd = app.add_subcommand(
+        "list", "List the plug-ins in VST_PATH, ~/.vst, /usr/lib/vst, /usr/local/lib/vst, /usr/lib/lxvst "
+                "(and their subfolders), or in the folders given");
+    listCmd->alias("scan");
+    listCmd->add_option("DIR", listOptions.folders, "Folders (or libraries) to scan instead");
+    listCmd->add_flag("--json", listOptions.json, "Write JSON for scripts");
+    listCmd->add_option("--timeout", listOptions.timeoutSeconds, "Seconds a plug-in may take to load")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 3600));
+    listCmd->footer("Each plug-in is loaded in a process of its own: one that crashes or hangs is reported\n"
+                    "on stderr and the list goes on. A plug-in argument of any command may be a bare\n"
+                    "file name from these folders (fxhost info ZamEQ2-vst.so).\n"
+                    "Examples:\n"
+                    "  fxhost list\n"
+                    "  fxhost list ~/my-plugins --json");
+
     for (CLI::App* cmd : app.get_subcommands({})) {
         cmd->allow_extras();
         cmd->group("Commands");
@@ -278,6 +297,9 @@ int main(int argc, char** argv) {
             rejectExtras(*saveCmd, "save-preset");
             routeSettings(saveArgs, saveOptions.settings);
             savePresetCommand(saveOptions);
+        } else if (*listCmd) {
+            rejectExtras(*listCmd, "list");
+            list(listOptions);
         } else if (*analyzeCmd) {
             rejectExtras(*analyzeCmd, "analyze");
             routeSettings(analyzeArgs, analyzeOptions.settings);
