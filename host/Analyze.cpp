@@ -39,30 +39,50 @@ bool silent(const std::vector<float>& channel) {
     return true;
 }
 
-// Lines only for the outputs that carry a signal; the legend says how many
-// were left out and which.
+// Output numbers (from 0) as "2, 4, 6-18".
+std::string outputList(const std::vector<size_t>& outputs) {
+    std::string list;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        size_t j = i;
+        while (j + 1 < outputs.size() && outputs[j + 1] == outputs[j] + 1)
+            ++j;
+        list += (list.empty() ? "" : ", ") + std::to_string(outputs[i] + 1);
+        if (j > i)
+            list += (j == i + 1 ? ", " : "-") + std::to_string(outputs[j] + 1);
+        i = j;
+    }
+    return list;
+}
+
+// Lines only for the outputs that carry a signal, one line for outputs
+// that carry the same (a stereo pair fed one signal would hide one line
+// under the other); the legend says how many silent ones were left out
+// and which.
 std::string addOutputs(Plot& plot, const Channels& out, const std::function<Plot::Series(size_t)>& line) {
     std::vector<size_t> quiet;
+    std::vector<std::vector<size_t>> groups;  // outputs drawn as one line
     for (size_t c = 0; c < out.size(); ++c) {
-        if (silent(out[c]))
+        if (silent(out[c])) {
             quiet.push_back(c);
+            continue;
+        }
+        auto same = std::find_if(groups.begin(), groups.end(),
+                                 [&](const std::vector<size_t>& g) { return out[g[0]] == out[c]; });
+        if (same != groups.end())
+            same->push_back(c);
         else
-            plot.add(line(c));
+            groups.push_back({c});
+    }
+    for (const std::vector<size_t>& g : groups) {
+        Plot::Series s = line(g[0]);
+        if (g.size() > 1)
+            s.label = "outputs " + outputList(g);
+        plot.add(std::move(s));
     }
     if (quiet.empty())
         return "";
-    std::string list;
-    for (size_t i = 0; i < quiet.size(); ++i) {
-        size_t j = i;
-        while (j + 1 < quiet.size() && quiet[j + 1] == quiet[j] + 1)
-            ++j;
-        list += (list.empty() ? "" : ", ") + std::to_string(quiet[i] + 1);
-        if (j > i)
-            list += (j == i + 1 ? ", " : "-") + std::to_string(quiet[j] + 1);
-        i = j;
-    }
     const std::string note = std::to_string(quiet.size()) + " silent output" + (quiet.size() == 1 ? "" : "s") +
-                             " not shown (" + list + ")";
+                             " not shown (" + outputList(quiet) + ")";
     plot.setNote(note);
     return note;
 }

@@ -84,6 +84,7 @@ TEST_F(BadInputTest, ReportsOneLineWithStatusAndLeavesNoOutput) {
         // Without an input there is no response to measure; empty plots
         // would pass for one.
         {{"analyze", STANDIN_GENERATOR, "--out", path("an")}, 1, "has no audio input"},
+        {{"analyze", STANDIN_CRASH, "--out", path("an")}, 3, "the plug-in crashed (SIGSEGV) in processReplacing"},
     };
     for (const Case& c : cases) {
         const RunResult r = run(c.args);
