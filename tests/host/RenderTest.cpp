@@ -176,4 +176,24 @@ TEST_F(RenderTest, WavOutputCanGrowPastFourGibibytesYetStaysPlainWavWhenSmall) {
     EXPECT_EQ(readSound(path("out.wav")).frames(), 3000);
 }
 
+TEST_F(RenderTest, ChainRunsEachPluginWithItsOwnSettingsAndCompensatesTheSummedDelay) {
+    const Sound in = testSignal(2, 9000);
+    writeSound(path("in.wav"), in);
+    // Ours, then a stand-in that delays by 100 frames, then a mono one per
+    // channel: Gain 0.25 there makes out[i] = 0.5 * (v[i] + v[i-1]).
+    auto args = concat({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "--chain", STANDIN_LATENCY,
+                        "--chain", STANDIN_MONO, "--param", "3:Gain=0.25"},
+                       kCharacter);
+    RunResult r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("latency   100 frames"), std::string::npos) << r.out;
+    const Sound v = renderDirectly(in, kCharacterParams, 512);
+    Sound expected = v;
+    for (size_t i = 2; i < v.samples.size(); ++i)
+        expected.samples[i] = 0.25f * 2.0f * (v.samples[i] + v.samples[i - 2]);
+    for (size_t i = 0; i < 2; ++i)
+        expected.samples[i] = 0.25f * 2.0f * v.samples[i];
+    EXPECT_TRUE(sameBits(readSound(path("out.wav")), expected));
+}
+
 }  // namespace
