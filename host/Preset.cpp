@@ -144,19 +144,18 @@ void loadPreset(const PluginInstance& plugin, const std::string& path, bool forc
     } catch (const PresetFormatError& e) {
         throw HostError(path, e.what());
     }
+    checkId(plugin, path, file.isBank ? file.bank.pluginId : file.program.pluginId, force);
+    for (const ProgramRecord& p : file.bank.programs)
+        checkId(plugin, path, p.pluginId, force);
     const bool chunk = file.isBank ? file.bank.isChunk : file.program.isChunk;
     if (chunk && !keepsChunks(plugin) && !force)
         throw usageError(path, "holds a chunk, but the plug-in keeps its state in parameters (--force loads it anyway)");
 
     if (!file.isBank) {
-        checkId(plugin, path, file.program.pluginId, force);
         loadProgram(plugin, path, file.program);
         return;
     }
     const BankRecord& b = file.bank;
-    checkId(plugin, path, b.pluginId, force);
-    for (const ProgramRecord& p : b.programs)
-        checkId(plugin, path, p.pluginId, force);
     const int count = std::max(0, plugin.numPrograms());
     const int current = b.version >= 2 && b.currentProgram >= 0 && b.currentProgram < count
                             ? b.currentProgram

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpus: a few host sessions and display values, in the
 byte layout the fuzz targets read (see HostOpsFuzzer.cpp and
-DisplayFuzzer.cpp)."""
+DisplayFuzzer.cpp), and preset files of each kind (PresetFuzzer.cpp)."""
 import os
 import struct
 
@@ -44,9 +44,40 @@ display = b"".join(struct.pack("<Bff", h, v, 44100.0) for h, v in [
     (1, 1.0), (1, 0.0), (2, 100.0), (3, 441.0), (0, 12345678.0)]) + \
     b"".join(struct.pack("<Bif", 4, n, 44100.0) for n in [0, 42, -5, 99999999, 100000000, -123456789])
 
+
+
+def preset(kind, body):
+    rest = kind + body
+    return b"CcnK" + struct.pack(">i", len(rest)) + rest
+
+
+def program_body(name, values=None, chunk=None):
+    head = struct.pack(">i", 1) + b"Zr58" + struct.pack(">i", 1)
+    if chunk is None:
+        return head + struct.pack(">i", len(values)) + name.ljust(28, b"\0") + struct.pack(">%df" % len(values), *values)
+    return head + struct.pack(">i", 6) + name.ljust(28, b"\0") + struct.pack(">i", len(chunk)) + chunk
+
+
+def bank_head(version, count, current=0):
+    head = struct.pack(">i", version) + b"Zr58" + struct.pack(">ii", 1, count)
+    if version == 2:
+        head += struct.pack(">i", current)
+    return head.ljust(156 - 12, b"\0")
+
+
+values = [0.5, 0.3, 0.7, 0.625, 0.4, 0.5]
+presets = {
+    "program": preset(b"FxCk", program_body(b"Init 3", values)),
+    "program_chunk": preset(b"FPCh", program_body(b"Lead", chunk=b"\x01\x02opaque\xff")),
+    "bank": preset(b"FxBk", bank_head(2, 2, 1) + preset(b"FxCk", program_body(b"A", values))
+                   + preset(b"FxCk", program_body(b"B", [0.0] * 6))),
+    "bank_v1_chunk": preset(b"FBCh", bank_head(1, 16) + struct.pack(">i", 5) + b"state"),
+}
+
 for target, seeds in {"host_ops_fuzzer": {"texts": texts, "audio": audio, "programs": programs,
                                           "opcodes": opcodes, "corners": corners},
-                      "display_fuzzer": {"values": display}}.items():
+                      "display_fuzzer": {"values": display},
+                      "preset_fuzzer": presets}.items():
     folder = os.path.join(here, "corpus", target)
     os.makedirs(folder, exist_ok=True)
     for name, data in seeds.items():
