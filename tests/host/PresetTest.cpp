@@ -50,9 +50,9 @@ struct Layout {
     }
 };
 
-Bytes chunkProgram(float level, const std::string& opaque) {
+Bytes chunkProgram(float level, const std::string& opaque, const char* id = "Chnk") {
     Layout l;
-    l.code("FPCh").i32(1).code("Chnk").i32(3).i32(3).name("Bright lead");
+    l.code("FPCh").i32(1).code(id).i32(3).i32(3).name("Bright lead");
     l.i32(static_cast<int32_t>(4 + opaque.size())).raw(&level, 4).raw(opaque.data(), opaque.size());
     return l.file();
 }
@@ -152,7 +152,7 @@ TEST_F(PresetTest, EachPluginOfAChainGetsItsOwnPresetAndProgram) {
 
 TEST_F(PresetTest, ForeignPresetsAreRefusedUnlessForced) {
     ASSERT_EQ(run({"save-preset", VEVARA_PLUGIN_PATH, path("ours.fxp")}).status, 0);
-    writeBytes(path("chunk.fxp"), chunkProgram(0.5f, ""));
+    writeBytes(path("chunk.fxp"), chunkProgram(0.5f, "", "Zr58"));
     RunResult r = run({"info", CHUNK_PLUGIN, "--preset", path("ours.fxp")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("ours.fxp: made for plug-in ID Zr58, not this one's Chnk (--force loads it anyway)"),
