@@ -62,6 +62,7 @@ Automation::Automation(const PluginInstance& plugin, const std::vector<Automatio
         ParamAssignment a;
         a.option = l.option;
         a.name = l.name;
+        a.optionName = "--automate";
         Lane lane{resolveParameter(plugin, a), {}, {}, 0, 0.0f, false};
         for (const auto& [seconds, text] : l.points) {
             lane.frames.push_back(seconds * sampleRate);

@@ -69,7 +69,7 @@ ParamAssignment parseParamAssignment(const std::string& option) {
 }
 
 int resolveParameter(const PluginInstance& plugin, const ParamAssignment& a) {
-    const std::string thing = "--param " + a.option;
+    const std::string thing = a.optionName + " " + a.option;
     const int index = indexIn(a.name, plugin.numParams(), thing, "parameter");
     if (index >= 0)
         return index;

@@ -14,6 +14,7 @@ struct ParamAssignment {
     std::string option;  // as typed, for messages
     std::string name;    // a parameter name, or an index in decimal
     std::string value;   // a host value 0..1, or a value as the plug-in shows it
+    std::string optionName = "--param";  // the option it came with, for messages
 };
 
 struct PluginSettings {

@@ -1,7 +1,6 @@
 #include "PluginStage.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "HostError.h"
@@ -44,7 +43,7 @@ void PluginStage::connect(int channels, const std::string& from, bool mixdown, s
 }
 
 void PluginStage::start(double sampleRate, int blockSize, long long chunk, bool accumulate, int automationStep,
-                        bool quiet) {
+                        std::vector<std::string>& notes) {
     const AEffect& record = first().record();
     if (accumulate && !record.process)
         throw HostError(slot_.plugin, "the plug-in has no accumulating process");
@@ -52,8 +51,7 @@ void PluginStage::start(double sampleRate, int blockSize, long long chunk, bool 
         if (!record.process)
             throw HostError(slot_.plugin, "the plug-in has no processing function");
         accumulate = true;
-        if (!quiet)
-            std::fprintf(stderr, "fxhost: note: %s cannot replace; accumulating instead\n", name_.c_str());
+        notes.push_back(name_ + " cannot replace; accumulating instead");
     }
     for (const PluginInstance& instance : instances_) {
         instance.open(static_cast<float>(sampleRate), blockSize);

@@ -45,7 +45,8 @@ public:
 
     // Announces rate and block size, applies the settings and prepares
     // buffers for up to `chunk` frames per call.
-    void start(double sampleRate, int blockSize, long long chunk, bool accumulate, int automationStep, bool quiet);
+    void start(double sampleRate, int blockSize, long long chunk, bool accumulate, int automationStep,
+               std::vector<std::string>& notes);
     void resume();
     void suspend();
     // inputs: the connected channels, `frames` long; the outputs stay valid

@@ -192,7 +192,7 @@ void render(const RenderOptions& o) {
     const PluginStage& head = *stages.front();
     if (head.numOutputs() < 1)
         throw HostError(o.plugin, "the plug-in has no outputs");
-    // Notes only once every plug-in is connected: a failure is one line.
+    // Notes only once everything is set up: a failure is one line.
     std::vector<std::string> notes;
 
     // A plug-in without audio inputs (an instrument, a generator) renders as
@@ -228,20 +228,20 @@ void render(const RenderOptions& o) {
     const int outs = channels;
     if (outs > fileChannels && head.numInputs() > 0)
         notes.push_back("writing all " + std::to_string(outs) + " plug-in outputs");
-    for (const std::string& text : notes)
-        if (!o.quiet)
-            std::fprintf(stderr, "fxhost: note: %s\n", text.c_str());
-
-    SoundWriter writer(o.output, outs, rate, o.bits);
-    const long long tailFrames = std::llround(o.tailSeconds * rate);
-    const long long expected = source->frames() > 0 ? source->frames() + tailFrames : 0;
-    writer.checkFits(expected);
 
     // Big chunks for the file I/O, cut into blocks for the plug-in.
     const long long chunk = ((65536 + o.blockSize - 1) / o.blockSize) * static_cast<long long>(o.blockSize);
     const size_t chunkSize = static_cast<size_t>(chunk);
     for (auto& stage : stages)
-        stage->start(rate, o.blockSize, chunk, o.accumulate, o.automationStep, o.quiet);
+        stage->start(rate, o.blockSize, chunk, o.accumulate, o.automationStep, notes);
+
+    SoundWriter writer(o.output, outs, rate, o.bits);
+    const long long tailFrames = std::llround(o.tailSeconds * rate);
+    const long long expected = source->frames() > 0 ? source->frames() + tailFrames : 0;
+    writer.checkFits(expected);
+    for (const std::string& text : notes)
+        if (!o.quiet)
+            std::fprintf(stderr, "fxhost: note: %s\n", text.c_str());
     std::vector<float> inInterleaved(chunkSize * static_cast<size_t>(fileChannels));
     std::vector<float> outInterleaved(chunkSize * static_cast<size_t>(outs));
     std::vector<std::vector<float>> inPlanar(static_cast<size_t>(fileChannels), std::vector<float>(chunkSize));

@@ -66,6 +66,7 @@ TEST_F(BadInputTest, ReportsOneLineWithStatusAndLeavesNoOutput) {
         {{"render", plugin, in, out, "--automate", "Cutoff=1:0.1,0.5:0.2"}, 2, "times must not go back"},
         {{"render", plugin, in, out, "--automate", "Cutoff=0:2"}, 2, "no value of 'Cutoff' shows '2'"},
         {{"render", plugin, in, out, "--automate", "2:Cutoff=0:0.5"}, 2, "no plug-in 2 in the chain"},
+        {{"render", plugin, in, out, "--automate", "Drive=0:0.5"}, 2, "--automate Drive=0:0.5: no parameter named 'Drive'"},
         {{"render", plugin, in, path("blocker/out.wav")}, 1, "cannot create"},
         {{"render", plugin, in, dir.string()}, 2, "is a folder"},
         {{"render", plugin}, 2, "render: missing OUT (usage: fxhost render PLUGIN [IN] OUT)"},
