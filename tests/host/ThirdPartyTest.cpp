@@ -15,6 +15,10 @@ TEST_F(ThirdPartyTest, InfoListsParametersAndRenderGivesFiniteAudio) {
     ASSERT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("parameters ("), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("  0  Boost/Cut 1"), std::string::npos) << info.out;
+    // Found by its bare name, and it answers when asked for its vendor.
+    info = run({"info", "ZamEQ2-vst.so"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("\nvendor         Damien Zammit\n"), std::string::npos) << info.out;
 
     writeSound(path("in.wav"), testSignal(1, 20000));
     RunResult r = run({"render", kEq, path("in.wav"), path("out.wav"), "-q", "--param", "boost/cut 1=0.9",
