@@ -1,25 +1,57 @@
-# cmake -DMODULE=path -DNM=nm [-DSYMBOL=name] -P CheckExports.cmake
-# Lists the module's defined dynamic symbols and fails unless SYMBOL
-# (default `main`) is the only one.
+# cmake -DMODULE=path -DNM=nm -DOBJDUMP=objdump [-DSYMBOL=name] -P CheckExports.cmake
+# Fails unless SYMBOL (default `main`) is the module's only exported
+# symbol. A Windows DLL must also import from nothing but KERNEL32 and the
+# C runtime: the C++ runtime, libgcc and the threads library are linked in.
 if(NOT SYMBOL)
   set(SYMBOL main)
 endif()
 if(NOT EXISTS "${MODULE}")
   message(FATAL_ERROR "module not found: ${MODULE}")
 endif()
-execute_process(COMMAND ${NM} -D --defined-only "${MODULE}"
-  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${NM} failed on ${MODULE}: ${errors}")
-endif()
-string(REPLACE "\n" ";" lines "${listing}")
-set(names "")
-foreach(line IN LISTS lines)
-  # "address type name"; the name is the last field.
-  if(line MATCHES "([^ \t]+)$")
-    list(APPEND names "${CMAKE_MATCH_1}")
+
+function(run_tool out)
+  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed: ${errors}")
   endif()
-endforeach()
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+set(names "")
+if(MODULE MATCHES "\\.[dD][lL][lL]$")
+  run_tool(lines ${OBJDUMP} -p "${MODULE}")
+  set(imports "")
+  set(in_names OFF)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
+      set(in_names ON)
+    elseif(in_names AND line MATCHES "^[ \t]+\\[ *[0-9]+\\] (.+)$")
+      list(APPEND names "${CMAKE_MATCH_1}")
+    elseif(line STREQUAL "")
+      set(in_names OFF)
+    endif()
+    if(line MATCHES "DLL Name: (.+)$")
+      list(APPEND imports "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  foreach(dll IN LISTS imports)
+    string(TOLOWER "${dll}" lower)
+    if(NOT lower MATCHES "^(kernel32|msvcrt)\\.dll$")
+      message(FATAL_ERROR "${MODULE} must import only KERNEL32 and msvcrt; imports: ${imports}")
+    endif()
+  endforeach()
+  message(STATUS "${MODULE} imports: ${imports}")
+else()
+  run_tool(lines ${NM} -D --defined-only "${MODULE}")
+  foreach(line IN LISTS lines)
+    # "address type name"; the name is the last field.
+    if(line MATCHES "([^ \t]+)$")
+      list(APPEND names "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+endif()
+
 set(extra ${names})
 list(REMOVE_ITEM extra ${SYMBOL})
 list(FIND names ${SYMBOL} has_symbol)

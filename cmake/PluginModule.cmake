@@ -1,18 +1,28 @@
 # vevara_plugin_link_options(target [EXPORTS version-script])
 # Link options for a loadable plug-in module: only the script's symbols
-# are exported (by default frame/exports.map: `main`), the C++ runtime is
-# linked in statically and kept private, and an unresolved symbol fails
-# the link instead of the host's dlopen.
+# are exported (by default frame/exports.map: `main`; a Windows DLL takes
+# frame/exports.def instead), the C++ runtime is linked in statically and
+# kept private, and an unresolved symbol fails the link instead of the
+# host's dlopen.
 function(vevara_plugin_link_options target)
   cmake_parse_arguments(P "" "EXPORTS" "" ${ARGN})
   if(NOT P_EXPORTS)
-    set(P_EXPORTS ${PROJECT_SOURCE_DIR}/frame/exports.map)
+    # A module-definition file names `main` without the underscore that
+    # 32-bit Windows puts before C names.
+    if(WIN32)
+      set(P_EXPORTS ${PROJECT_SOURCE_DIR}/frame/exports.def)
+    else()
+      set(P_EXPORTS ${PROJECT_SOURCE_DIR}/frame/exports.map)
+    endif()
   endif()
   set_target_properties(${target} PROPERTIES
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(${target} PRIVATE
-    -Wl,--version-script=${P_EXPORTS}
-    -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  if(P_EXPORTS MATCHES "\\.def$")
+    target_link_options(${target} PRIVATE ${P_EXPORTS})
+  else()
+    target_link_options(${target} PRIVATE -Wl,--version-script=${P_EXPORTS})
+  endif()
+  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
   if(NOT VEVARA_SANITIZE)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
@@ -20,9 +30,9 @@ function(vevara_plugin_link_options target)
 endfunction()
 
 # vevara_check_exports(target [SYMBOL name]): CTests (label `abi`) that
-# fail when the built module's dynamic symbol table defines anything but
-# that one symbol (default `main`), or when its code holds a fused
-# multiply-add.
+# fail when the built module exports anything but that one symbol
+# (default `main`; on Windows also when it imports from more than KERNEL32
+# and the C runtime), or when its code holds a fused multiply-add.
 function(vevara_check_exports target)
   cmake_parse_arguments(C "" "SYMBOL" "" ${ARGN})
   if(NOT VEVARA_BUILD_TESTS)
@@ -32,8 +42,8 @@ function(vevara_check_exports target)
     set(C_SYMBOL main)
   endif()
   add_test(NAME ${target}_exports
-    COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${target}> -DNM=${CMAKE_NM} -DSYMBOL=${C_SYMBOL}
-            -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
+    COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${target}> -DNM=${CMAKE_NM} -DOBJDUMP=${CMAKE_OBJDUMP}
+            -DSYMBOL=${C_SYMBOL} -P ${PROJECT_SOURCE_DIR}/cmake/CheckExports.cmake)
   set_tests_properties(${target}_exports PROPERTIES LABELS abi)
   if(CMAKE_OBJDUMP)
     add_test(NAME ${target}_unfused

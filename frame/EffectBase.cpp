@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 
 #include "EntryFunctions.h"
 
@@ -86,10 +89,22 @@ void* EffectBase::operator new(std::size_t size, const std::nothrow_t&) noexcept
 
 void* EffectBase::operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
     const auto alignment = static_cast<std::size_t>(align);
+#ifdef _WIN32
+    // The Windows C runtime has no aligned_alloc; its aligned blocks go
+    // back through _aligned_free.
+    return _aligned_malloc(size, alignment);
+#else
     // aligned_alloc wants a size that is a multiple of the alignment.
     return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+#endif
 }
 
 void EffectBase::operator delete(void* memory) noexcept { std::free(memory); }
 
-void EffectBase::operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
+void EffectBase::operator delete(void* memory, std::align_val_t) noexcept {
+#ifdef _WIN32
+    _aligned_free(memory);
+#else
+    std::free(memory);
+#endif
+}

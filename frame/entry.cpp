@@ -5,10 +5,21 @@
 #include "EffectBase.h"
 #include "createEffect.h"
 
+#ifdef _WIN32
+#include <windows.h>
+// A DLL exports what is marked for export, and nothing else once anything is.
+#define VEVARA_EXPORT __declspec(dllexport)
+#else
+#define VEVARA_EXPORT __attribute__((visibility("default")))
+#endif
+
 // A function called main may not return a pointer in C++, so the symbol
-// gets its name from the assembler label.
-extern "C" __attribute__((visibility("default"))) AEffect* pluginMain(audioMasterCallback hostCallback)
-    __asm__("main");
+// gets its name from the assembler label, which must carry the target's
+// prefix for C names (an underscore on 32-bit Windows).
+#define VEVARA_STRING(x) VEVARA_STRING_(x)
+#define VEVARA_STRING_(x) #x
+extern "C" VEVARA_EXPORT AEffect* pluginMain(audioMasterCallback hostCallback)
+    __asm__(VEVARA_STRING(__USER_LABEL_PREFIX__) "main");
 
 extern "C" AEffect* pluginMain(audioMasterCallback hostCallback) {
     // Without a callback there is nobody to refuse: the base class answers
@@ -19,3 +30,14 @@ extern "C" AEffect* pluginMain(audioMasterCallback hostCallback) {
     EffectBase* effect = createEffect(hostCallback);
     return effect ? effect->getAEffect() : nullptr;
 }
+
+#ifdef _WIN32
+// The module handle the loader passes in; nothing reads it yet, but it is
+// what any later use of the module's own resources starts from.
+HINSTANCE moduleInstance = nullptr;
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD, LPVOID) {
+    moduleInstance = instance;
+    return TRUE;
+}
+#endif

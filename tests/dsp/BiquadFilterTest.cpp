@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 float fromBits(std::uint32_t b)
 {
     float x;
@@ -186,13 +188,13 @@ TEST(BiquadFilter, ImpulseResponseSpectrumMatchesAnalyticResponse)
             ASSERT_LT(std::fabs(h[n - 1]), 1e-12);
             const BiquadFilter::Coefficients c = filter.coefficients();
 
-            const double w0 = 2.0 * M_PI * double(f) / double(fs);
+            const double w0 = 2.0 * kPi * double(f) / double(fs);
             const double atCutoff = std::abs(response(c, w0));
             const double textbook = type == FilterType::notch ? 0.0 : type == FilterType::bandPass ? 1.0 : double(q);
             EXPECT_NEAR(atCutoff, textbook, 2e-3 * (1.0 + textbook));
 
             for (int k = 1; k < 24; ++k) {
-                const double w = M_PI * k / 24.0;
+                const double w = kPi * k / 24.0;
                 std::complex<double> dft = 0.0;
                 for (int i = 0; i < n; ++i)
                     dft += h[i] * std::polar(1.0, -w * i);

@@ -1,11 +1,10 @@
 // The processing calls and parameter writes must not allocate. The probe
 // replaces the allocators of this binary and counts while a window is open.
-#include <dlfcn.h>
-
 #include <cstdlib>
 
 #include "EffectHarness.h"
 #include "createEffect.h"
+#include "support/LoadedModule.h"
 #include "support/RealtimeProbe.h"
 
 namespace {
@@ -49,18 +48,18 @@ intptr_t versionHost(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) 
 // Out of memory is an answer of null, never an exception across the
 // boundary or a half-built effect.
 TEST(Allocation, OutOfMemoryGivesNullInsteadOfAnEffect) {
-    // Effects come from the C allocator, which the probe only sees without
-    // sanitizers.
-    if (!realtime_probe::seesMallocAndLocks()) GTEST_SKIP() << "malloc belongs to the sanitizer";
+    // Effects come from the C allocator, which the probe sees only with
+    // glibc and without sanitizers.
+    if (!realtime_probe::seesMallocAndLocks()) GTEST_SKIP() << "the probe cannot refuse malloc here";
     realtime_probe::refuseAllocations(true);
     EffectBase* effect = createEffect(versionHost);
     realtime_probe::refuseAllocations(false);
     EXPECT_EQ(effect, nullptr);
 
     // The module carries its own copy of the same path.
-    void* library = dlopen(VEVARA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(library, "main"));
+    LoadedModule library(VEVARA_PLUGIN_PATH);
+    ASSERT_TRUE(library.loaded()) << library.error();
+    const LoadedModule::MainProc entry = library.entry();
     ASSERT_NE(entry, nullptr);
     realtime_probe::refuseAllocations(true);
     AEffect* record = entry(versionHost);
@@ -69,7 +68,6 @@ TEST(Allocation, OutOfMemoryGivesNullInsteadOfAnEffect) {
     AEffect* later = entry(versionHost);  // memory back: a working effect
     ASSERT_NE(later, nullptr);
     EXPECT_EQ(later->dispatcher(later, effClose, 0, 0, nullptr, 0.0f), 1);
-    dlclose(library);
 }
 
 }  // namespace

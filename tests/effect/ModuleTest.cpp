@@ -1,7 +1,6 @@
 // The built module as a host loads it: one symbol, a working record.
-#include <dlfcn.h>
-
 #include "EffectHarness.h"
+#include "support/LoadedModule.h"
 
 namespace {
 
@@ -10,10 +9,9 @@ intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
 }
 
 TEST(Module, LoadsAndProcesses) {
-    void* library = dlopen(VEVARA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    using Entry = AEffect* (*)(audioMasterCallback);
-    auto entry = reinterpret_cast<Entry>(dlsym(library, "main"));
+    LoadedModule library(VEVARA_PLUGIN_PATH);
+    ASSERT_TRUE(library.loaded()) << library.error();
+    const LoadedModule::MainProc entry = library.entry();
     ASSERT_NE(entry, nullptr);
     AEffect* e = entry(hostCallback);
     ASSERT_NE(e, nullptr);
@@ -35,7 +33,6 @@ TEST(Module, LoadsAndProcesses) {
     EXPECT_TRUE(out == inProcess.replaced(in));
 
     EXPECT_EQ(e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f), 1);
-    dlclose(library);
 }
 
 }  // namespace

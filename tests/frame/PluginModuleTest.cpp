@@ -1,12 +1,13 @@
-// The test plug-in as a host sees it: loaded with dlopen, entered through
+// The test plug-in as a host sees it: loaded by the platform's loader, entered through
 // `main`, read field by field, closed through its dispatcher.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "EffectBase.h"
 #include "HostProbe.h"
+#include "support/LoadedModule.h"
 
 namespace {
 
@@ -15,23 +16,18 @@ using MainProc = AEffect* (*)(audioMasterCallback);
 class PluginModule : public ::testing::Test {
 protected:
     void SetUp() override {
-        library = dlopen(VEVARA_TEST_MODULE, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(library, nullptr) << dlerror();
-        entry = reinterpret_cast<MainProc>(dlsym(library, "main"));
-        ASSERT_NE(entry, nullptr) << dlerror();
+        library = std::make_unique<LoadedModule>(VEVARA_TEST_MODULE);
+        ASSERT_TRUE(library->loaded()) << library->error();
+        entry = library->entry();
+        ASSERT_NE(entry, nullptr);
         HostProbe::reset(2400);
-    }
-    void TearDown() override {
-        if (library) {
-            dlclose(library);
-        }
     }
 
     static intptr_t dispatch(AEffect* record, int32_t opcode, intptr_t value = 0) {
         return record->dispatcher(record, opcode, 0, value, nullptr, 0.0f);
     }
 
-    void* library = nullptr;
+    std::unique_ptr<LoadedModule> library;
     MainProc entry = nullptr;
 };
 

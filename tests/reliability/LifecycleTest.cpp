@@ -1,26 +1,21 @@
 // The built module through `main`: loaded, opened and closed again and
 // again, two instances side by side, and a host that refuses the version
 // query.
-#include <dlfcn.h>
-
 #include <cstring>
 #include <vector>
 
 #include "StrictHost.h"
 #include "effect/EffectHarness.h"
+#include "support/LoadedModule.h"
 
 namespace {
 
-using Entry = AEffect* (*)(audioMasterCallback);
-
 class Module {
 public:
-    Module() : library(dlopen(VEVARA_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL)) {
-        if (library == nullptr) throw std::runtime_error(dlerror());
-        entry = reinterpret_cast<Entry>(dlsym(library, "main"));
+    Module() : library(VEVARA_PLUGIN_PATH), entry(library.entry()) {
+        if (!library.loaded()) throw std::runtime_error(library.error());
         if (entry == nullptr) throw std::runtime_error("no main");
     }
-    ~Module() { dlclose(library); }
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
 
@@ -30,8 +25,8 @@ public:
     }
 
 private:
-    void* library;
-    Entry entry;
+    LoadedModule library;
+    LoadedModule::MainProc entry;
 };
 
 // The output of `frames` frames of noise through a record after `setup`.

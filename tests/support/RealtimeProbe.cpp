@@ -1,15 +1,19 @@
 #include "RealtimeProbe.h"
 
-#include <dlfcn.h>
-#include <pthread.h>
-#include <semaphore.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The C allocator and the lock functions can be replaced where glibc
+// offers its own under other names and no sanitizer has taken them.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define VEVARA_PROBE_LIBC 1
+#include <dlfcn.h>
+#include <pthread.h>
+#include <semaphore.h>
 extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
@@ -42,9 +46,21 @@ void* allocate(std::size_t size) {
     return p;
 }
 
-std::size_t roundUp(std::size_t size, std::align_val_t align) {
+void* allocateAligned(std::size_t size, std::align_val_t align) {
     const auto a = static_cast<std::size_t>(align);
-    return (size + a - 1) & ~(a - 1);
+#ifdef _WIN32
+    return _aligned_malloc(size == 0 ? 1 : size, a);
+#else
+    return std::aligned_alloc(a, (size + a - 1) & ~(a - 1));
+#endif
+}
+
+void freeAligned(void* p) {
+#ifdef _WIN32
+    _aligned_free(p);
+#else
+    std::free(p);
+#endif
 }
 }  // namespace
 
@@ -80,7 +96,7 @@ void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { ret
 void* operator new(std::size_t size, std::align_val_t align) {
     countAllocation();
     if (refusing.load(std::memory_order_relaxed)) throw std::bad_alloc();
-    void* p = std::aligned_alloc(static_cast<std::size_t>(align), roundUp(size, align));
+    void* p = allocateAligned(size, align);
     if (p == nullptr) throw std::bad_alloc();
     return p;
 }
@@ -96,10 +112,10 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { freeAligned(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { freeAligned(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { freeAligned(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { freeAligned(p); }
 
 #ifdef VEVARA_PROBE_LIBC
 extern "C" {

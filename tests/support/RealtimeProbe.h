@@ -1,7 +1,7 @@
 // Counts heap allocations and lock acquisitions while a window is open.
 // Linking RealtimeProbe.cpp into a test binary replaces the global
-// operator new/delete and, where no sanitizer owns them, the C allocator
-// and the pthread lock functions, so give it a binary of its own.
+// operator new/delete and, with glibc where no sanitizer owns them, the C
+// allocator and the pthread lock functions, so give it a binary of its own.
 #pragma once
 
 namespace realtime_probe {
@@ -16,7 +16,8 @@ long locks();
 void refuseAllocations(bool refuse);
 
 // False where a sanitizer intercepts the C allocator and the locks
-// itself; then only operator new is seen.
+// itself, or the C library offers no way around them (not glibc); then
+// only operator new is seen.
 bool seesMallocAndLocks();
 
 }  // namespace realtime_probe
