@@ -26,6 +26,7 @@ const LanePair sineRangeLimit = {{0x1p19, 0x1p19}};
 const LanePair sineAbsoluteError = {{0x1p-64, 0x1p-64}};
 const LanePair twoPowMinus50 = {{0x1p-50, 0x1p-50}};
 const LanePair sineRelativeError = {{0x1p-46, 0x1p-46}};
+const LanePair sineReductionError = {{0x1p-62, 0x1p-62}};
 const LanePair expRelativeError = {{0x1p-45, 0x1p-45}};
 const LanePair half = {{0.5, 0.5}};
 const LanePair expRangeLimit = {{-700.0, -700.0}};

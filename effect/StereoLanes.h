@@ -50,6 +50,7 @@ extern const LanePair sineRangeLimit;
 extern const LanePair sineAbsoluteError;
 extern const LanePair twoPowMinus50;
 extern const LanePair sineRelativeError;
+extern const LanePair sineReductionError;
 extern const LanePair expRelativeError;
 extern const LanePair half;
 extern const LanePair expRangeLimit;

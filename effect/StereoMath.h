@@ -72,8 +72,14 @@ inline __m128d sineForFloat(__m128d a, __m128d skip, bool nearest)
         // Reduction error below 2^-66 absolute for |n| < 2^20; polynomial
         // and library each below 2^-51 relative.
         const __m128d exact = _mm_or_pd(skip, zero);
-        const __m128d bound = _mm_andnot_pd(
-            exact, _mm_add_pd(_mm_mul_pd(magnitude(p), constant(c::sineRelativeError)), constant(c::sineAbsoluteError)));
+        __m128d error = _mm_add_pd(_mm_mul_pd(magnitude(p), constant(c::sineRelativeError)), constant(c::sineAbsoluteError));
+#ifdef _WIN32
+        // The Windows runtime's sin is the x87 unit's, which reduces by a
+        // pi of 66 bits: off by up to about |a| 2^-69 absolute, far more
+        // than its relative error where the result is tiny (a near k pi).
+        error = _mm_add_pd(error, _mm_mul_pd(magnitude(a), constant(c::sineReductionError)));
+#endif
+        const __m128d bound = _mm_andnot_pd(exact, error);
         if (roundingSettled(select(skip, constant(c::one), p), bound))
             return p;
     }

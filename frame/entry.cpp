@@ -7,8 +7,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
-// A DLL exports what is marked for export, and nothing else once anything is.
-#define VEVARA_EXPORT __declspec(dllexport)
+// exports.def names the DLL's one export: a dllexport directive would
+// carry the label's underscore, under which the linker finds nothing.
+#define VEVARA_EXPORT
 #else
 #define VEVARA_EXPORT __attribute__((visibility("default")))
 #endif

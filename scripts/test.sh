@@ -4,7 +4,8 @@
 #   scripts/test.sh main tsan  only these stages
 # Stages: main (64-bit), i386 (32-bit x86), portable (the scalar audio path
 #         other processors take), arm64 (cross-built, run under qemu),
-#         asan (address+undefined), tsan (thread), fuzz (libFuzzer, bounded time).
+#         windows (64- and 32-bit DLLs, run under wine), asan (address+undefined),
+#         tsan (thread), fuzz (libFuzzer, bounded time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -56,6 +57,19 @@ stage_arm64() {
     (cd build-arm64 && ctest --output-on-failure -j"$jobs")
 }
 
+# Both widths share one wine prefix (build-wine/), created before any
+# suite runs so that parallel tests do not race to create it.
+stage_windows() {
+  bash scripts/install-deps.sh windows &&
+    cmake/wine-run.sh wineboot -i >/dev/null 2>&1 &&
+    build build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+      -DVEVARA_BUILD_HOST=OFF -DVEVARA_BUILD_BENCH=OFF &&
+    build build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
+      -DVEVARA_BUILD_HOST=OFF -DVEVARA_BUILD_BENCH=OFF &&
+    (cd build-win64 && ctest --output-on-failure -j"$jobs") &&
+    (cd build-win32 && ctest --output-on-failure -j"$jobs")
+}
+
 stage_asan() {
   build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEVARA_SANITIZE=address,undefined \
     -DVEVARA_BUILD_BENCH=OFF &&
@@ -83,7 +97,7 @@ stage_fuzz() {
 }
 
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(main i386 portable arm64 asan tsan fuzz)
+[ ${#stages[@]} -gt 0 ] || stages=(main i386 portable arm64 windows asan tsan fuzz)
 for s in "${stages[@]}"; do
   run_stage "$s" "stage_$s"
 done

@@ -3,12 +3,17 @@
 // type in both modes, over long runs cut into small sub-blocks with
 // parameter writes in between, and over signals that leave the fast paths
 // (decaying tails through the subnormal range, tiny and huge values,
-// infinities, a NaN) under every rounding mode.
+// infinities, a NaN) under every rounding mode, and over frames that put
+// the sine's argument next to a multiple of pi. On Windows, where the C
+// library's functions run on the x87 unit, at both precisions a host
+// thread may set there.
 #include <cfenv>
 #include <cmath>
 #include <cfloat>
 #include <cstdio>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "StereoLanes.h"
 #include "StereoMath.h"
@@ -56,6 +61,44 @@ struct Pair {
     }
 };
 
+#if defined(_WIN32) && (defined(__i386__) || defined(__x86_64__))
+unsigned short x87Control() {
+    unsigned short cw;
+    __asm__ volatile("fnstcw %0" : "=m"(cw));
+    return cw;
+}
+void setX87Control(unsigned short cw) { __asm__ volatile("fldcw %0" : : "m"(cw)); }
+unsigned mxcsr() {
+    unsigned csr;
+    __asm__ volatile("stmxcsr %0" : "=m"(csr));
+    return csr & ~0x3Fu;  // without the sticky exception flags
+}
+
+// Runs `body` with the x87 unit at 53-bit precision (threads a Windows
+// host creates) and at 64-bit (the runtime's default for the main thread),
+// and checks that the plug-in left both control registers as it found them.
+template <typename Body>
+void atEveryX87Precision(Body body) {
+    const unsigned short saved = x87Control();
+    for (unsigned short precision : {0x200, 0x300}) {
+        SCOPED_TRACE(precision == 0x200 ? "x87 at 53 bits" : "x87 at 64 bits");
+        const unsigned short cw = static_cast<unsigned short>((saved & ~0x300) | precision);
+        setX87Control(cw);
+        const unsigned sse = mxcsr();
+        body();
+        EXPECT_EQ(x87Control(), cw);
+        EXPECT_EQ(mxcsr(), sse);
+        setX87Control(saved);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
+#else
+template <typename Body>
+void atEveryX87Precision(Body body) {
+    body();
+}
+#endif
+
 // Noise, loud noise, silence (the filter rings down through the subnormal
 // range to zero), tiny values near FLT_MIN and subnormal inputs.
 Stereo signalSegment(std::mt19937& rng, size_t frames) {
@@ -66,6 +109,7 @@ Stereo signalSegment(std::mt19937& rng, size_t frames) {
 }
 
 TEST(BitIdentity, EveryStageAndFilterTypeInSmallSubBlocksWithParameterChanges) {
+    atEveryX87Precision([] {
     for (int disto = 1; disto <= 4; ++disto)
         for (int filterType = 1; filterType <= 4; ++filterType)
             for (bool accumulate : {false, true}) {
@@ -103,9 +147,115 @@ TEST(BitIdentity, EveryStageAndFilterTypeInSmallSubBlocksWithParameterChanges) {
                     ASSERT_EQ(bad, -1) << "block " << block;
                 }
             }
+    });
+}
+
+// Floats y with y * scale within about 2^-22 of a multiple k pi, as pairs
+// (y, k): for each continued-fraction convergent k/q of 2^e scale / pi with
+// q < 2^24, the float q 2^e. e sets the size of the argument.
+std::vector<std::pair<float, int>> nearMultiplesOfPi(float scale, int e) {
+    const long double pi = 3.141592653589793238462643383279502884L;
+    const long double alpha = std::ldexp(static_cast<long double>(scale), e) / pi;
+    std::vector<std::pair<float, int>> found;
+    long double x = alpha, p1 = 1, p2 = 0, q1 = 0, q2 = 1;
+    for (int term = 0; term < 40; ++term) {
+        const long double a = std::floor(x);
+        const long double p = a * p1 + p2, q = a * q1 + q2;
+        if (q >= 0x1p24L) break;
+        if (p >= 1) found.emplace_back(std::ldexp(static_cast<float>(q), e), static_cast<int>(p));
+        p2 = p1, p1 = p, q2 = q1, q1 = q;
+        if (x - a < 1e-15L) break;
+        x = 1 / (x - a);
+    }
+    return found;
+}
+
+// How far a lies from k pi, to about 2^-80: pi/2 in three parts, the
+// first two short enough that their products with 2k are exact.
+double distanceFromMultipleOfPi(double a, int k) {
+    const double n = 2.0 * k;
+    return std::fabs(((a - n * 1.57079632673412561417e+00) - n * 6.07710050630396597660e-11) -
+                     n * 2.02226624879595063154e-21);
+}
+
+// Anarchik frames whose filter output puts the sine's argument a (from
+// 2^12 to 2^19) within about 2^-22 of a multiple of pi, where the result
+// is tiny and a library that reduces a by a short pi (as the x87 unit's
+// sine does) is off by up to |a| 2^-69: many float ulps of the result.
+// Of many such arguments (thresholds, sizes), each frame takes the one
+// whose sine lies nearest a rounding midpoint between two floats, so an
+// acceptance bound that misses that error shows in most frames. Each
+// frame starts from a reset filter, which then outputs float(b0 x).
+TEST(BitIdentity, AnarchikArgumentsNextToMultiplesOfPi) {
+    atEveryX87Precision([] {
+        Pair p;
+        p.set(distoTypeParam, selectorValue(4));
+        p.set(cutoffParam, 0.8f);
+        std::mt19937 rng(17);
+        std::uniform_real_distribution<float> thresholdDistribution(0.02f, 0.98f);
+        int crafted = 0, differing = 0;
+        for (int frame = 0; frame < 1000; ++frame) {
+            float bestThreshold = 0.3f, bestInput[2] = {0.0f, 0.0f};
+            double bestMidpointDistance[2] = {1.0, 1.0};
+            for (int trial = 0; trial < 8; ++trial) {
+                const float threshold = thresholdDistribution(rng);
+                reference::Anarchik stage;
+                stage.setThreshold(threshold);
+                const float scale = stage.sineScale;
+                float input[2] = {0.0f, 0.0f};
+                double midpointDistance[2] = {1.0, 1.0};
+                for (int size = 12; size <= 19; ++size)
+                    for (auto [magnitude, k] : nearMultiplesOfPi(scale, size - 24 - std::ilogb(scale))) {
+                        // Negative: positive inputs above the clip level are pinned.
+                        const float y = -magnitude;
+                        const double a = static_cast<double>(y) * scale;
+                        const double r = distanceFromMultipleOfPi(a, -k);
+                        if (std::fabs(a) > 0x1p19 || r > 0x1p-20) continue;
+                        // |sin a| = sin r; its position between two floats.
+                        const double sine = r - r * r * r / 6;
+                        const double ulps = std::ldexp(sine, 23 - std::ilogb(sine));
+                        const double distance = std::fabs(ulps - std::floor(ulps) - 0.5);
+                        for (int channel = 0; channel < 2; ++channel) {
+                            if (distance >= midpointDistance[channel]) continue;
+                            // An input whose filter output is exactly y, if there is one.
+                            reference::Biquad filter = p.ref.filter;
+                            filter.reset();
+                            auto output = [&](float x) {
+                                reference::Biquad f = filter;
+                                return f.processSample(channel, x);
+                            };
+                            float x = static_cast<float>(y / static_cast<double>(filter.b0));
+                            for (int step = 0; step < 8; ++step) x = std::nextafter(x, -HUGE_VALF);
+                            for (int step = 0; step < 16 && output(x) != y; ++step) x = std::nextafter(x, HUGE_VALF);
+                            if (output(x) == y) {
+                                midpointDistance[channel] = distance;
+                                input[channel] = x;
+                            }
+                        }
+                    }
+                if (midpointDistance[0] + midpointDistance[1] < bestMidpointDistance[0] + bestMidpointDistance[1]) {
+                    bestThreshold = threshold;
+                    std::copy_n(input, 2, bestInput);
+                    std::copy_n(midpointDistance, 2, bestMidpointDistance);
+                }
+            }
+            crafted += (bestInput[0] != 0.0f) + (bestInput[1] != 0.0f);
+            p.set(thresholdParam, bestThreshold);
+            p.plugin.dispatch(effMainsChanged, 0, 1);
+            p.ref.filter.reset();
+            Stereo in(1);
+            in.left[0] = bestInput[0];
+            in.right[0] = bestInput[1];
+            differing += p.run(in, false, false, 3) != -1;
+        }
+        EXPECT_EQ(differing, 0) << "of 1000 frames";
+        // Nearly every sample found one.
+        EXPECT_GT(crafted, 1900);
+    });
 }
 
 TEST(BitIdentity, SignalsOffTheFastPathsUnderEveryRoundingMode) {
+    atEveryX87Precision([] {
     const float inf = std::numeric_limits<float>::infinity();
     struct Case {
         const char* name;
@@ -140,6 +290,7 @@ TEST(BitIdentity, SignalsOffTheFastPathsUnderEveryRoundingMode) {
                 std::fesetround(FE_TONEAREST);
                 ASSERT_EQ(bad, -1);
             }
+    });
 }
 
 #if VEVARA_STEREO_LANES
@@ -183,6 +334,7 @@ TEST(BitIdentity, IntegerRoundingMatchesTheConversion) {
 // cases: arguments whose result lies right at a midpoint between two floats,
 // at many magnitudes and periods, plus zeros, range limits and NaN.
 TEST(BitIdentity, PackedSineAndExpRoundLikeTheLibrary) {
+    atEveryX87Precision([] {
     auto sameBits = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     std::mt19937_64 rng(11);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -225,6 +377,7 @@ TEST(BitIdentity, PackedSineAndExpRoundLikeTheLibrary) {
             }
         }
     }
+    });
 }
 #endif
 
