@@ -154,17 +154,17 @@ TEST(BitIdentity, EveryStageAndFilterTypeInSmallSubBlocksWithParameterChanges) {
 // (y, k): for each continued-fraction convergent k/q of 2^e scale / pi with
 // q < 2^24, the float q 2^e. e sets the size of the argument.
 std::vector<std::pair<float, int>> nearMultiplesOfPi(float scale, int e) {
-    const long double pi = 3.141592653589793238462643383279502884L;
-    const long double alpha = std::ldexp(static_cast<long double>(scale), e) / pi;
+    const double pi = 3.14159265358979323846;
+    const double alpha = std::ldexp(static_cast<double>(scale), e) / pi;
     std::vector<std::pair<float, int>> found;
-    long double x = alpha, p1 = 1, p2 = 0, q1 = 0, q2 = 1;
+    double x = alpha, p1 = 1, p2 = 0, q1 = 0, q2 = 1;
     for (int term = 0; term < 40; ++term) {
-        const long double a = std::floor(x);
-        const long double p = a * p1 + p2, q = a * q1 + q2;
-        if (q >= 0x1p24L) break;
+        const double a = std::floor(x);
+        const double p = a * p1 + p2, q = a * q1 + q2;
+        if (q >= 0x1p24) break;
         if (p >= 1) found.emplace_back(std::ldexp(static_cast<float>(q), e), static_cast<int>(p));
         p2 = p1, p1 = p, q2 = q1, q1 = q;
-        if (x - a < 1e-15L) break;
+        if (x - a < 1e-15) break;
         x = 1 / (x - a);
     }
     return found;
