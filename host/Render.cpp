@@ -170,7 +170,6 @@ double dbfs(double linear) { return linear > 0 ? 20.0 * std::log10(linear) : -IN
 
 }  // namespace
 
-
 void render(const RenderOptions& o) {
     if (o.blockSize < 1)
         throw usageError("--block " + std::to_string(o.blockSize), "must be at least 1");
@@ -186,12 +185,12 @@ void render(const RenderOptions& o) {
     std::vector<ChainSlot> slots{{o.plugin, o.settings, o.automation}};
     slots.insert(slots.end(), o.chain.begin(), o.chain.end());
     std::vector<std::unique_ptr<PluginStage>> stages;
-    for (size_t i = 0; i < slots.size(); ++i)
-        stages.push_back(std::make_unique<PluginStage>(
-            slots[i], slots.size() == 1 ? slots[i].plugin : "plug-in " + std::to_string(i + 1) + " (" + slots[i].plugin + ")"));
+    for (size_t i = 0; i < slots.size(); ++i) {
+        const std::string& path = slots[i].plugin;
+        const std::string name = slots.size() == 1 ? path : "plug-in " + std::to_string(i + 1) + " (" + path + ")";
+        stages.push_back(std::make_unique<PluginStage>(slots[i], name));
+    }
     const PluginStage& head = *stages.front();
-    if (head.numOutputs() < 1)
-        throw HostError(o.plugin, "the plug-in has no outputs");
     // Notes only once everything is set up: a failure is one line.
     std::vector<std::string> notes;
 
@@ -209,8 +208,9 @@ void render(const RenderOptions& o) {
             rate = reader.sampleRate();
         }
         source = std::make_unique<SilentSource>(rate, frames);
-        notes.push_back("the plug-in has no audio inputs: rendering " + std::to_string(frames) + " frames of its output (" +
-             (o.input.empty() ? "the demo signal's" : "the input file's") + " length)");
+        notes.push_back("the plug-in has no audio inputs: rendering " + std::to_string(frames) +
+                        " frames of its output (" + (o.input.empty() ? "the demo signal's" : "the input file's") +
+                        " length)");
     } else if (o.input.empty()) {
         source = std::make_unique<DemoSource>(head.numInputs() == 1 && head.numOutputs() != 1 ? 1 : 2);
     } else {
@@ -222,7 +222,10 @@ void render(const RenderOptions& o) {
 
     int channels = fileChannels;
     for (size_t i = 0; i < stages.size(); ++i) {
-        stages[i]->connect(channels, i == 0 ? inName : "plug-in " + std::to_string(i), o.mixdown, notes);
+        const std::string from = i == 0 ? inName : "plug-in " + std::to_string(i);
+        if (i > 0 && stages[i]->numInputs() <= 0)
+            notes.push_back("plug-in " + std::to_string(i + 1) + " has no audio inputs: " + from + " is not heard");
+        stages[i]->connect(channels, from, o.mixdown, notes);
         channels = stages[i]->outChannels();
     }
     const int outs = channels;
