@@ -144,6 +144,7 @@ SoundWriter::SoundWriter(const std::string& path, int channels, int sampleRate, 
     const Container* container = containerFor(path, &ext);
     containerName_ = container->name;
     maxBytes_ = container->maxBytes;
+    rf64_ = container->major == SF_FORMAT_RF64;
     bytesPerFrame_ = static_cast<long long>(channels) * bytesPerSample(info.format);
     temp_ = std::make_unique<AtomicFile>(path);
     file_ = sf_open(temp_->tempPath().c_str(), SFM_WRITE, &info);
@@ -186,6 +187,9 @@ void SoundWriter::commit() {
     file_ = nullptr;
     if (err != 0)
         throw HostError(path_, std::string("write error: ") + sf_error_number(err));
-    plainFloatFormatChunk(temp_->tempPath());
+    if (rf64_) {
+        plainFloatFormatChunk(temp_->tempPath());
+        blankPeakChunk(temp_->tempPath());
+    }
     temp_->commit();
 }

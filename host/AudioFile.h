@@ -50,6 +50,7 @@ private:
     std::string formatName_;
     std::string containerName_;
     long long maxBytes_ = 0;  // 0: no limit
+    bool rf64_ = false;       // written as RF64, whose header is mended after closing
     long long bytesPerFrame_ = 4;
     long long framesWritten_ = 0;
 };

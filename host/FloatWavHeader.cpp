@@ -62,3 +62,32 @@ void plainFloatFormatChunk(const std::string& path) {
         std::fflush(file.get()) != 0)
         throw HostError(path, "cannot rewrite the WAV header");
 }
+
+void blankPeakChunk(const std::string& path) {
+    struct Closer {
+        void operator()(FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<FILE, Closer> file(std::fopen(path.c_str(), "r+b"));
+    if (!file)
+        throw HostError(path, "cannot rewrite the WAV header");
+    unsigned char head[512];
+    const size_t got = std::fread(head, 1, sizeof head, file.get());
+    if (got < 12 || (std::memcmp(head, "RIFF", 4) != 0 && std::memcmp(head, "RF64", 4) != 0) ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
+        return;
+    // The chunks before the samples are few and small.
+    for (size_t at = 12; at + 8 <= got;) {
+        const uint32_t size = le32(head + at + 4);
+        if (std::memcmp(head + at, "data", 4) == 0 || at + 8 + size > got)
+            return;
+        if (std::memcmp(head + at, "PEAK", 4) == 0) {
+            std::memcpy(head + at, "JUNK", 4);
+            std::memset(head + at + 8, 0, size);
+            if (std::fseek(file.get(), static_cast<long>(at), SEEK_SET) != 0 ||
+                std::fwrite(head + at, 1, 8 + size, file.get()) != 8 + size || std::fflush(file.get()) != 0)
+                throw HostError(path, "cannot rewrite the WAV header");
+            return;
+        }
+        at += 8 + size + (size & 1);
+    }
+}

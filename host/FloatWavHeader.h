@@ -11,3 +11,9 @@
 // grows by the bytes saved, so no sample moves. Any other file is left as
 // it is. Throws HostError when the file cannot be rewritten.
 void plainFloatFormatChunk(const std::string& path);
+
+// The RF64 writer adds a PEAK chunk to every float file whatever it is
+// told, stamped with the time of writing: two renders of the same audio
+// would differ. Rewrites it in place as a JUNK chunk of zeros. Throws
+// HostError when the file cannot be rewritten.
+void blankPeakChunk(const std::string& path);

@@ -174,6 +174,12 @@ TEST_F(RenderTest, WavOutputCanGrowPastFourGibibytesYetStaysPlainWavWhenSmall) {
     EXPECT_EQ(head.substr(0, 4), "RIFF");
     EXPECT_EQ(head.substr(8, 8), "WAVEJUNK");
     EXPECT_EQ(readSound(path("out.wav")).frames(), 3000);
+
+    // RF64's float files carry a PEAK chunk stamped with the time of
+    // writing: renders of the same audio would differ from second to second.
+    r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("float.wav"), "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(path("float.wav")).substr(0, 512).find("PEAK"), std::string::npos);
 }
 
 TEST_F(RenderTest, ChainRunsEachPluginWithItsOwnSettingsAndCompensatesTheSummedDelay) {
