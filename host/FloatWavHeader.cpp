@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "HostError.h"
 
@@ -70,8 +71,10 @@ void blankPeakChunk(const std::string& path) {
     std::unique_ptr<FILE, Closer> file(std::fopen(path.c_str(), "r+b"));
     if (!file)
         throw HostError(path, "cannot rewrite the WAV header");
-    unsigned char head[512];
-    const size_t got = std::fread(head, 1, sizeof head, file.get());
+    // PEAK holds 8 bytes per channel: room for a thousand and more.
+    std::vector<unsigned char> buffer(16384);
+    unsigned char* head = buffer.data();
+    const size_t got = std::fread(head, 1, buffer.size(), file.get());
     if (got < 12 || (std::memcmp(head, "RIFF", 4) != 0 && std::memcmp(head, "RF64", 4) != 0) ||
         std::memcmp(head + 8, "WAVE", 4) != 0)
         return;
