@@ -312,7 +312,7 @@ void render(const RenderOptions& o) {
             latency = 0;
             for (auto& stage : stages)
                 latency += stage->latency();
-            if (o.compensate && latency > 0) {
+            if (!o.keepDelay && latency > 0) {
                 skipLeft = latency;
                 padLeft += latency;
             }
@@ -356,8 +356,8 @@ void render(const RenderOptions& o) {
     }
     if (latency > 0)
         std::printf("latency   %lld frames (%.1f ms) %s\n", latency, 1000.0 * latency / rate,
-                    o.compensate ? "compensated: head trimmed, tail extended"
-                                 : "left in the output (--no-delay-compensation)");
+                    o.keepDelay ? "left in the output (--no-delay-compensation)"
+                                : "compensated: head trimmed, tail extended");
     if (seconds > 0)
         std::printf("speed     %.1fx real time\n", (double(done) / rate) / seconds);
     for (int c = 0; c < outs; ++c)

@@ -157,10 +157,12 @@ int main(int argc, char** argv) {
                           "Run the output through this plug-in next (repeatable, in order); prefix "
                           "--param, --automate, --program or --preset with N: for the chain's N-th plug-in "
                           "(1: the first)")
+        ->type_name("PLUGIN")
         ->allow_extra_args(false);
     renderCmd->add_option("--automate", renderAutomation,
                           "Move a parameter over time, NAME=SECONDS:VALUE,SECONDS:VALUE,... (values as --param "
                           "takes them, linear between the points; repeatable)")
+        ->type_name("NAME=T:V,...")
         ->allow_extra_args(false);
     renderCmd->add_option("--automation-step", renderOptions.automationStep,
                           "Frames between automation updates")
@@ -168,7 +170,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 1 << 20));
     renderCmd->add_flag("--mixdown", renderOptions.mixdown,
                         "Feed a one-input plug-in the mono sum of the channels, not one instance per channel");
-    renderCmd->add_flag("!--no-delay-compensation", renderOptions.compensate,
+    renderCmd->add_flag("--no-delay-compensation", renderOptions.keepDelay,
                         "Keep the delay the plug-ins report in the output (by default it is trimmed from "
                         "the head and the tail is extended by as much)");
     renderCmd->add_flag("--progress", renderOptions.progress,
@@ -180,7 +182,10 @@ int main(int argc, char** argv) {
     renderCmd->footer("Examples:\n"
                       "  fxhost render build/VevaraRivarrtion.so in.wav out.flac --param Cutoff=0.55\n"
                       "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --program 3 --tail 1\n"
-                      "  fxhost render build/VevaraRivarrtion.so demo.wav     (the built-in demo signal)");
+                      "  fxhost render build/VevaraRivarrtion.so demo.wav     (the built-in demo signal)\n"
+                      "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --automate \"Cutoff=0:0.1,4:0.9\"\n"
+                      "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --chain ZamEQ2-vst.so "
+                      "--param 2:\"Boost/Cut 1=6 dB\"");
 
     AnalyzeOptions analyzeOptions;
     SettingsArgs analyzeArgs;
