@@ -67,13 +67,14 @@ TEST_F(PresetTest, SavedSettingsRenderTheSameWhenLoaded) {
         return args;
     };
     ASSERT_EQ(run(withSettings({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("direct.wav"), "-q"})).status, 0);
-    const Bytes direct = readBytes(path("direct.wav"));
+    // Samples, not file bytes: a float WAV's peak chunk carries a time stamp.
+    const std::vector<float> direct = readSound(path("direct.wav")).samples;
     for (const char* file : {"p.fxp", "b.fxb"}) {
         RunResult r = run(withSettings({"save-preset", VEVARA_PLUGIN_PATH, path(file)}));
         ASSERT_EQ(r.status, 0) << r.err;
         r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("loaded.wav"), "-q", "--preset", path(file)});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(readBytes(path("loaded.wav")), direct) << file;
+        EXPECT_EQ(readSound(path("loaded.wav")).samples, direct) << file;
     }
     // The bank keeps every program and which one was current.
     RunResult r = run({"info", VEVARA_PLUGIN_PATH, "--json", "--preset", path("b.fxb")});
