@@ -24,12 +24,13 @@ bool isDigits(const std::string& text) {
 int indexIn(const std::string& text, int count, const std::string& thing, const std::string& what) {
     if (!isDigits(text))
         return -1;
-    if (text.size() > 9 || std::strtol(text.c_str(), nullptr, 10) >= count)
-        throw usageError(thing, count <= 0 ? "the plug-in has no " + what + "s"
-                                           : "out of range (the plug-in has " + std::to_string(count) + " " +
-                                                 what + (count == 1 ? ", 0)" : "s, 0 to " +
-                                                                                    std::to_string(count - 1) + ")"));
-    return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+    if (text.size() <= 9 && std::strtol(text.c_str(), nullptr, 10) < count)
+        return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+    if (count <= 0)
+        throw usageError(thing, "the plug-in has no " + what + "s");
+    const std::string range = count == 1 ? "0" : "0 to " + std::to_string(count - 1);
+    throw usageError(thing, "out of range (the plug-in has " + std::to_string(count) + " " + what +
+                                (count == 1 ? "" : "s") + ", " + range + ")");
 }
 
 // The one index whose name reads as WANTED; a usage error for none or several.
