@@ -34,4 +34,21 @@ TEST_F(ThirdPartyTest, InfoListsParametersAndRenderGivesFiniteAudio) {
     EXPECT_GT(energy, 1.0);
 }
 
+TEST_F(ThirdPartyTest, ValuesAsTheEqualizerShowsThemAndTheCompressorsTwinNames) {
+    const char* multi = "/usr/lib/vst/ZaMultiComp-vst.so";
+    if (!fs::exists(kEq) || !fs::exists(multi))
+        GTEST_SKIP() << "zam-plugins is not installed";
+    writeSound(path("in.wav"), testSignal(1, 2000));
+    RunResult r = run({"render", kEq, path("in.wav"), path("out.wav"), "--param", "Frequency 1=1000 Hz", "--param",
+                       "Boost/Cut 1=-6 dB"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Frequency 1 = 0.07"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(1000.000000 Hz)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(-6.000000 dB)"), std::string::npos) << r.out;
+
+    r = run({"info", multi, "--param", "Crossover freq=1000 Hz"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("parameters 18, 19 share the name 'Crossover freq'"), std::string::npos) << r.err;
+}
+
 }  // namespace
