@@ -2,8 +2,6 @@
 #include <cmath>
 
 #include "SnapshotCell.h"
-#include "StereoLanes.h"
-#include "StereoMath.h"
 
 // Sine fold sin(x sineScale), positive inputs above clipLevel pinned to 1.
 // setThreshold() may run on control threads while processPair() runs on the
@@ -29,9 +27,9 @@ public:
     float outLeft = 0.0f;
     float outRight = 0.0f;
 
-#if VEVARA_STEREO_LANES
+    // The stage for one stretch of frames, on a pack of lanes (StageLanes.h).
+    template <class P>
     class Lanes;
-#endif
 
 private:
     void adoptPublished()
@@ -63,44 +61,3 @@ inline void AnarchikStage::processPair(float inLeft, float inRight)
     outRight = shape(inRight);
 }
 
-#if VEVARA_STEREO_LANES
-// processPair on both channels at once for the length of one processing
-// call, the constants kept widened until a new set arrives.
-class AnarchikStage::Lanes {
-public:
-    explicit Lanes(AnarchikStage& s) : stage(s), last(_mm_setr_ps(s.outLeft, s.outRight, 0.0f, 0.0f))
-    {
-        widen();
-    }
-    ~Lanes() { stereo::storePair(last, &stage.outLeft, &stage.outRight); }
-    Lanes(const Lanes&) = delete;
-    Lanes& operator=(const Lanes&) = delete;
-
-    // x: the two inputs, exact floats widened. Returns the two outputs.
-    __m128 process(__m128d x)
-    {
-        if (stage.published.pending()) {
-            stage.adoptPublished();
-            widen();
-        }
-        // A product of two floats: exact in double, so packing changes nothing.
-        const __m128d angle = _mm_mul_pd(x, sineScale);
-        const __m128d clipped = _mm_cmpgt_pd(x, clipLevel);
-        const __m128d sine = stereo::sineForFloat(angle, clipped, nearest);
-        last = _mm_cvtpd_ps(stereo::select(clipped, stereo::constant(stereo::c::one), sine));
-        return last;
-    }
-
-private:
-    void widen()
-    {
-        clipLevel = _mm_set1_pd(stage.clipLevel);
-        sineScale = _mm_set1_pd(stage.sineScale);
-    }
-
-    AnarchikStage& stage;
-    __m128 last;
-    __m128d clipLevel, sineScale;
-    const bool nearest = stereo::roundsToNearest();
-};
-#endif

@@ -11,9 +11,9 @@ public:
 
     void processPair(float inLeft, float inRight, float drive);
 
-#if VEVARA_STEREO_LANES
+    // The stage for one stretch of frames, on a pack of lanes (StageLanes.h).
+    template <class P>
     class Lanes;
-#endif
 
     float outLeft = 0.0f;
     float outRight = 0.0f;
@@ -57,47 +57,3 @@ inline void AtanFuzzStage::processPair(float inLeft, float inRight, float drive)
     fuzzProcessPair(*this, inLeft, inRight, drive, [this](float x, float p, float d) { return shape(x, p, d); });
 }
 
-#if VEVARA_STEREO_LANES
-// processPair on both channels at once for the length of one processing call.
-class AtanFuzzStage::Lanes {
-public:
-    explicit Lanes(AtanFuzzStage& s)
-        : stage(s), fuzz(s), quarterPi(_mm_set1_pd(s.quarterPi))
-    {
-    }
-    Lanes(const Lanes&) = delete;
-    Lanes& operator=(const Lanes&) = delete;
-
-    // xf: the two inputs; x: the same widened.
-    __m128 process(__m128 xf, __m128d x, const FuzzDriveLanes& drive)
-    {
-        fuzz.raiseInPeak(x);
-        const __m128d p = fuzz.inputPeak();
-        // x * drive is exact in double, so the float product rounds the same.
-        const __m128d a = _mm_cvtps_pd(_mm_mul_ps(xf, drive.narrow));
-        const __m128d one = stereo::constant(stereo::c::one);
-        __m128d s;
-        if (_mm_movemask_pd(_mm_cmplt_pd(p, _mm_setzero_pd())) == 0) {
-            const __m128d y = stereo::roundToFloat(
-                _mm_add_pd(_mm_andnot_pd(stereo::constant(stereo::c::signBit), a), stereo::constant(stereo::c::atanOffset)));
-            const __m128d r = stereo::roundToFloat(_mm_div_pd(one, _mm_add_pd(y, p)));
-            const __m128d q = stereo::roundToFloat(_mm_mul_pd(_mm_sub_pd(p, y), r));
-            const __m128d angle = stereo::roundToFloat(_mm_mul_pd(_mm_sub_pd(one, q), quarterPi));
-            const __m128d negative = _mm_cmplt_pd(a, _mm_setzero_pd());
-            s = _mm_xor_pd(angle, _mm_and_pd(negative, stereo::constant(stereo::c::signBit)));
-        } else {
-            // A negative peak: not reachable from the initial peaks, kept exact anyway.
-            s = stereo::pair(stage.shape(static_cast<float>(stereo::left(x)),
-                                         static_cast<float>(stereo::left(p)), drive.usable),
-                             stage.shape(static_cast<float>(stereo::right(x)),
-                                         static_cast<float>(stereo::right(p)), drive.usable));
-        }
-        return fuzz.normalise(s);
-    }
-
-private:
-    AtanFuzzStage& stage;
-    FuzzLanes<AtanFuzzStage> fuzz;
-    __m128d quarterPi;
-};
-#endif

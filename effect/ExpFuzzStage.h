@@ -2,7 +2,6 @@
 #include <cmath>
 
 #include "FuzzNormalise.h"
-#include "StereoMath.h"
 
 // Adaptive fuzz with an exponential curve; inverts the polarity.
 // All fields belong to the audio thread.
@@ -12,9 +11,9 @@ public:
 
     void processPair(float inLeft, float inRight, float drive);
 
-#if VEVARA_STEREO_LANES
+    // The stage for one stretch of frames, on a pack of lanes (StageLanes.h).
+    template <class P>
     class Lanes;
-#endif
 
     float outLeft = 0.0f;
     float outRight = 0.0f;
@@ -44,36 +43,3 @@ inline void ExpFuzzStage::processPair(float inLeft, float inRight, float drive)
     fuzzProcessPair(*this, inLeft, inRight, drive, [](float x, float p, float d) { return shape(x, p, d); });
 }
 
-#if VEVARA_STEREO_LANES
-// processPair on both channels at once for the length of one processing call.
-class ExpFuzzStage::Lanes {
-public:
-    explicit Lanes(ExpFuzzStage& s) : fuzz(s), peakRecip(_mm_div_pd(stereo::constant(stereo::c::one), fuzz.inputPeak())) {}
-    Lanes(const Lanes&) = delete;
-    Lanes& operator=(const Lanes&) = delete;
-
-    // x: the two inputs, exact floats widened.
-    __m128 process(__m128d x, const FuzzDriveLanes& drive)
-    {
-        if (fuzz.raiseInPeak(x))
-            peakRecip = _mm_div_pd(stereo::constant(stereo::c::one), fuzz.inputPeak());
-        // x * drive / p through the reciprocal, off the division's latency;
-        // it is within 2^-51 of the quotient, so where everything within
-        // 2^-49 of it rounds to one float, the quotient rounds there too.
-        const __m128d product = _mm_mul_pd(x, drive.wide);
-        __m128d quotient = _mm_mul_pd(product, peakRecip);
-        const __m128d quotientBound = _mm_mul_pd(stereo::magnitude(quotient), stereo::constant(stereo::c::quotientError));
-        if (!stereo::roundingSettled(quotient, quotientBound))
-            quotient = _mm_div_pd(product, fuzz.inputPeak());
-        const __m128d v = stereo::roundToFloat(quotient);
-        const __m128d sigma = stereo::select(_mm_cmplt_pd(v, _mm_setzero_pd()), stereo::constant(stereo::c::one),
-                                             stereo::constant(stereo::c::minusOne));
-        return fuzz.normalise(stereo::signedOneMinusExp(v, sigma, nearest));
-    }
-
-private:
-    FuzzLanes<ExpFuzzStage> fuzz;
-    __m128d peakRecip;
-    const bool nearest = stereo::roundsToNearest();
-};
-#endif

@@ -3,7 +3,6 @@
 
 #include "FlushDenormal.h"
 #include "SnapshotCell.h"
-#include "StereoLanes.h"
 
 // Odd soft-saturation curve x (c + 1) / (|x| c + 1), c from the threshold.
 // setThreshold() may run on control threads while processPair() runs on the
@@ -30,9 +29,9 @@ public:
     float outLeft = 0.0f;
     float outRight = 0.0f;
 
-#if VEVARA_STEREO_LANES
+    // The stage for one stretch of frames, on a pack of lanes (StageLanes.h).
+    template <class P>
     class Lanes;
-#endif
 
 private:
     void adoptPublished()
@@ -64,42 +63,3 @@ inline void SoftClipStage::processPair(float inLeft, float inRight)
     outRight = shape(inRight);
 }
 
-#if VEVARA_STEREO_LANES
-// processPair on both channels at once for the length of one processing
-// call, the constants kept widened until a new set arrives.
-class SoftClipStage::Lanes {
-public:
-    explicit Lanes(SoftClipStage& s) : stage(s), last(_mm_setr_ps(s.outLeft, s.outRight, 0.0f, 0.0f))
-    {
-        widen();
-    }
-    ~Lanes() { stereo::storePair(last, &stage.outLeft, &stage.outRight); }
-    Lanes(const Lanes&) = delete;
-    Lanes& operator=(const Lanes&) = delete;
-
-    // x: the two inputs, exact floats widened. Returns the two outputs.
-    __m128 process(__m128d x)
-    {
-        if (stage.published.pending()) {
-            stage.adoptPublished();
-            widen();
-        }
-        const __m128d magnitude = _mm_andnot_pd(stereo::constant(stereo::c::signBit), x);
-        const __m128d y = _mm_div_pd(_mm_mul_pd(x, curvePlusOne),
-                                     _mm_add_pd(_mm_mul_pd(magnitude, curve), stereo::constant(stereo::c::one)));
-        last = stereo::flush(_mm_cvtpd_ps(y));
-        return last;
-    }
-
-private:
-    void widen()
-    {
-        curve = _mm_set1_pd(stage.curve);
-        curvePlusOne = _mm_set1_pd(stage.curvePlusOne);
-    }
-
-    SoftClipStage& stage;
-    __m128 last;
-    __m128d curve, curvePlusOne;
-};
-#endif

@@ -14,6 +14,7 @@
 
 #include "AnarchikStage.h"
 #include "AtanFuzzStage.h"
+#include "AudioPath.h"
 #include "BiquadFilter.h"
 #include "DistortionType.h"
 #include "EffectBase.h"
@@ -49,17 +50,18 @@ public:
     // audio runs.
     void setDesignSampleRate(float rate);
 
-private:
-    // What the audio path reads of the parameters, once per frame.
-    struct FrameControls {
-        DistortionType distortionType;
-        float fuzzDrive;
-        float outputGain;
-    };
-    FrameControls readFrameControls() const;
+    // The path processing takes (AudioPath.h): the fastest that runs here
+    // unless a caller, such as a test, picks another. Call it while no
+    // audio runs. False, with nothing changed, for a path that does not run.
+    bool useAudioPath(AudioPath p);
+    AudioPath audioPath() const { return path; }
 
+private:
     template <bool accumulate>
-    void processFrames(float** inputs, float** outputs, int32_t sampleFrames);
+    void processOnPath(float** inputs, float** outputs, int32_t sampleFrames);
+    template <class P, bool accumulate>
+    void processStretches(float** inputs, float** outputs, int32_t sampleFrames);
+    void processAvx2(bool accumulate, float** inputs, float** outputs, int32_t sampleFrames);
 
     void redesignFilter();
     static int32_t selectorFor(float value, float step, int32_t current);
@@ -88,4 +90,9 @@ private:
     std::atomic<float> outputGain{1.0f};
     std::atomic<int32_t> distortionType{static_cast<int32_t>(DistortionType::soft)};
     std::atomic<int32_t> filterType{static_cast<int32_t>(FilterType::lowPass)};
+
+    AudioPath path = fastestAudioPath();
+    // The filter's output for one stretch, left and right per frame.
+    static constexpr int32_t stretchFrames = 64;
+    double filtered[2 * stretchFrames];
 };

@@ -1,0 +1,137 @@
+#pragma once
+// sin and exp for every lane of a pack at once, for callers that round the
+// result to float. A packed polynomial gives the value to about 2^-50; it
+// is used only where every value within a generous bound of it (one that
+// covers the library's own error too) rounds to the same float, so the
+// float is the one the C library's result rounds to. Anything else (large
+// arguments, NaN, a value close to a rounding boundary, a rounding mode
+// other than to nearest, a pack without packed math) takes the library's
+// function, so the bits never change.
+//
+// Templates only: AudioPathAvx2.cpp compiles them for its own target.
+#include <cmath>
+
+#include "LanePacks.h"
+
+namespace packs {
+
+// flushDenormal on lanes holding floats: +0, -0 and subnormals become +0.
+template <class P>
+typename P::D flushTiny(typename P::D v)
+{
+    return P::clearWhere(P::lt(P::absolute(v), P::broadcast(0x1p-126)), v);
+}
+
+// Every lane of p rounds to the same float as anything within `bound`.
+template <class P>
+bool roundingSettled(typename P::D p, typename P::D bound)
+{
+    return P::all(P::eq(P::roundToFloat(P::sub(p, bound)), P::roundToFloat(P::add(p, bound))));
+}
+
+// A double whose rounding to float equals that of std::sin(a), per lane.
+// `skip` lanes (all ones) are not needed by the caller and never force the
+// library path.
+template <class P>
+typename P::D sineForFloat(typename P::D a, typename P::D skip, bool nearest)
+{
+    using D = typename P::D;
+    if constexpr (P::packedMath) {
+        const D inRange = P::bitOr(P::le(P::absolute(a), P::broadcast(0x1p19)), skip);
+        if (nearest && P::all(inRange)) {
+            // Cody-Waite reduction by pi/2 in three parts, exact products
+            // for |n| < 2^20 (the first two parts have 33 significant bits).
+            const D shifter = P::broadcast(0x1.8p52);
+            const D t = P::add(P::mul(a, P::broadcast(6.36619772367581382433e-01)), shifter);
+            const D n = P::sub(t, shifter);
+            D r = P::sub(a, P::mul(n, P::broadcast(1.57079632673412561417e+00)));
+            r = P::sub(r, P::mul(n, P::broadcast(6.07710050630396597660e-11)));
+            r = P::sub(r, P::mul(n, P::broadcast(2.02226624879595063154e-21)));
+            const D z = P::mul(r, r);
+            // Minimax kernels on [-pi/4, pi/4], error below 2^-58.
+            const auto step = [z](D acc, double c) { return P::add(P::mul(acc, z), P::broadcast(c)); };
+            D s = P::broadcast(1.58969099521155010221e-10);
+            s = step(s, -2.50507602534068634195e-08);
+            s = step(s, 2.75573137070700676789e-06);
+            s = step(s, -1.98412698298579493134e-04);
+            s = step(s, 8.33333333332248946124e-03);
+            s = step(s, -1.66666666666666324348e-01);
+            s = P::add(r, P::mul(P::mul(z, r), s));
+            D c = P::broadcast(-1.13596475577881948265e-11);
+            c = step(c, 2.08757232129817482790e-09);
+            c = step(c, -2.75573143513906633035e-07);
+            c = step(c, 2.48015872894767294178e-05);
+            c = step(c, -1.38888888888741095749e-03);
+            c = step(c, 4.16666666666666019037e-02);
+            c = P::add(P::sub(P::broadcast(1.0), P::mul(P::broadcast(0.5), z)), P::mul(P::mul(z, z), c));
+            // Quadrants 1 and 3 take the cosine, 2 and 3 flip the sign.
+            D useCosine, flip;
+            P::quadrant(t, useCosine, flip);
+            // sin(+-0) is +-0, exactly, in the library too; silence stays fast.
+            const D zero = P::eq(a, P::zero());
+            const D p = P::select(zero, a, P::bitXor(P::select(useCosine, c, s), flip));
+            // Reduction error below 2^-66 absolute for |n| < 2^20; polynomial
+            // and library each below 2^-51 relative.
+            const D exact = P::bitOr(skip, zero);
+            const D bound = P::clearWhere(
+                exact, P::add(P::mul(P::absolute(p), P::broadcast(0x1p-46)), P::broadcast(0x1p-64)));
+            if (roundingSettled<P>(P::select(skip, P::broadcast(1.0), p), bound))
+                return p;
+        }
+    }
+    return P::map(a, [](double v) { return std::sin(v); });
+}
+
+// float((1 - std::exp(sigma * v)) * sigma) per lane, widened, for
+// sigma = +1 where v < 0 and -1 elsewhere (the exponent is then -|v|).
+template <class P>
+typename P::D signedOneMinusExp(typename P::D v, typename P::D sigma, bool nearest)
+{
+    using D = typename P::D;
+    if constexpr (P::packedMath) {
+        // -|v| at once instead of a multiplication after sigma is known.
+        const D e = P::bitOr(v, P::broadcast(-0.0));
+        if (nearest && P::all(P::ge(e, P::broadcast(-700.0)))) {
+            // e = k ln2 + r, |r| <= ln2 / 2; the high part of ln2 has
+            // trailing zeros so k * ln2hi is exact.
+            const D shifter = P::broadcast(0x1.8p52);
+            const D t = P::add(P::mul(e, P::broadcast(1.44269504088896338700e+00)), shifter);
+            const D k = P::sub(t, shifter);
+            D r = P::sub(e, P::mul(k, P::broadcast(6.93147180369123816490e-01)));
+            r = P::sub(r, P::mul(k, P::broadcast(1.90821492927058770002e-10)));
+            // Taylor to r^12 (truncation below 2^-52 relative), in Estrin's
+            // order: short chains, so that frames overlap.
+            const auto term = [r](double c0, double c1) { return P::add(P::broadcast(c0), P::mul(P::broadcast(c1), r)); };
+            const D r2 = P::mul(r, r);
+            const D r4 = P::mul(r2, r2);
+            const D r8 = P::mul(r4, r4);
+            const D p01 = P::add(P::broadcast(1.0), r);
+            const D p23 = term(1.0 / 2, 1.0 / 6);
+            const D p45 = term(1.0 / 24, 1.0 / 120);
+            const D p67 = term(1.0 / 720, 1.0 / 5040);
+            const D p89 = term(1.0 / 40320, 1.0 / 362880);
+            const D p1011 = term(1.0 / 3628800, 1.0 / 39916800);
+            const D p03 = P::add(p01, P::mul(p23, r2));
+            const D p47 = P::add(p45, P::mul(p67, r2));
+            const D p811 = P::add(p89, P::mul(p1011, r2));
+            const D p07 = P::add(p03, P::mul(p47, r4));
+            const D p812 = P::add(p811, P::mul(P::broadcast(1.0 / 479001600), r4));
+            const D p = P::add(p07, P::mul(p812, r8));
+            // 2^k from the shifted integer: k >= -1010 keeps it normal.
+            const D expValue = P::mul(p, P::powerOfTwo(t, shifter));
+            const D d = P::sub(P::broadcast(1.0), expValue);
+            // exp(0) is exactly 1 in the library too: silence stays exact.
+            const D exact = P::eq(e, P::zero());
+            const D bound = P::clearWhere(exact, P::add(P::mul(expValue, P::broadcast(0x1p-45)),
+                                                        P::mul(P::absolute(d), P::broadcast(0x1p-50))));
+            // Rounding to nearest is symmetric, so sigma may come after it.
+            if (roundingSettled<P>(d, bound))
+                return P::mul(P::roundToFloat(d), sigma);
+        }
+    }
+    const D exponent = P::mul(sigma, v);
+    const D d = P::map(exponent, [](double x) { return 1.0 - std::exp(x); });
+    return P::roundToFloat(P::mul(d, sigma));
+}
+
+}  // namespace packs
