@@ -33,6 +33,10 @@ private:
     {
         const float v = static_cast<float>(static_cast<double>(x) * static_cast<double>(drive)
                                            / static_cast<double>(p));
+        // A multiplication keeps a NaN as it is; the compiler may turn one
+        // by a known +-1 into a negation, which would flip its sign.
+        if (v != v)
+            return v;
         const double sigma = v < 0.0f ? 1.0 : -1.0;
         return static_cast<float>((1.0 - std::exp(sigma * static_cast<double>(v))) * sigma);
     }

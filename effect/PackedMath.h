@@ -131,7 +131,8 @@ typename P::D signedOneMinusExp(typename P::D v, typename P::D sigma, bool neare
     }
     const D exponent = P::mul(sigma, v);
     const D d = P::map(exponent, [](double x) { return 1.0 - std::exp(x); });
-    return P::roundToFloat(P::mul(d, sigma));
+    // NaN comes through the multiplications as it is (see ExpFuzzStage).
+    return P::roundToFloat(P::select(P::eq(v, v), P::mul(d, sigma), v));
 }
 
 }  // namespace packs

@@ -6,7 +6,8 @@
 // infinities, a NaN) under every rounding mode, and over frames that put
 // the sine's argument next to a multiple of pi. On Windows, where the C
 // library's functions run on the x87 unit, at both precisions a host
-// thread may set there.
+// thread may set there. On every audio path this machine runs (scalar,
+// SSE2, AVX2).
 #include <cfenv>
 #include <cmath>
 #include <cfloat>
@@ -15,8 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "StereoLanes.h"
-#include "StereoMath.h"
+#include "AudioPath.h"
+#include "LanePacks.h"
+#include "PackCases.h"
+#include "VevaraRivarrtion.h"
+#include "X87Precision.h"
 #include "effect/EffectHarness.h"
 #include "support/ReferenceEffect.h"
 
@@ -25,9 +29,24 @@ namespace {
 // Selector values that land in the middle of each step.
 float selectorValue(int type) { return (type - 1) * 0.25f + 0.1f; }
 
+const char* pathName(AudioPath p) {
+    return p == AudioPath::avx2 ? "avx2" : p == AudioPath::sse2 ? "sse2" : "scalar";
+}
+
+std::vector<AudioPath> pathsThatRun() {
+    std::vector<AudioPath> paths;
+    for (AudioPath p : {AudioPath::scalar, AudioPath::sse2, AudioPath::avx2})
+        if (audioPathRuns(p)) paths.push_back(p);
+    return paths;
+}
+
 struct Pair {
     Plugin plugin;
     ReferenceEffect ref;
+
+    explicit Pair(AudioPath path) {
+        EXPECT_TRUE(static_cast<VevaraRivarrtion*>(plugin.object())->useAudioPath(path));
+    }
 
     void set(int32_t index, float value) {
         plugin.set(index, value);
@@ -61,43 +80,6 @@ struct Pair {
     }
 };
 
-#if defined(_WIN32) && (defined(__i386__) || defined(__x86_64__))
-unsigned short x87Control() {
-    unsigned short cw;
-    __asm__ volatile("fnstcw %0" : "=m"(cw));
-    return cw;
-}
-void setX87Control(unsigned short cw) { __asm__ volatile("fldcw %0" : : "m"(cw)); }
-unsigned mxcsr() {
-    unsigned csr;
-    __asm__ volatile("stmxcsr %0" : "=m"(csr));
-    return csr & ~0x3Fu;  // without the sticky exception flags
-}
-
-// Runs `body` with the x87 unit at 53-bit precision (threads a Windows
-// host creates) and at 64-bit (the runtime's default for the main thread),
-// and checks that the plug-in left both control registers as it found them.
-template <typename Body>
-void atEveryX87Precision(Body body) {
-    const unsigned short saved = x87Control();
-    for (unsigned short precision : {0x200, 0x300}) {
-        SCOPED_TRACE(precision == 0x200 ? "x87 at 53 bits" : "x87 at 64 bits");
-        const unsigned short cw = static_cast<unsigned short>((saved & ~0x300) | precision);
-        setX87Control(cw);
-        const unsigned sse = mxcsr();
-        body();
-        EXPECT_EQ(x87Control(), cw);
-        EXPECT_EQ(mxcsr(), sse);
-        setX87Control(saved);
-        if (testing::Test::HasFatalFailure()) return;
-    }
-}
-#else
-template <typename Body>
-void atEveryX87Precision(Body body) {
-    body();
-}
-#endif
 
 // Noise, loud noise, silence (the filter rings down through the subnormal
 // range to zero), tiny values near FLT_MIN and subnormal inputs.
@@ -110,13 +92,14 @@ Stereo signalSegment(std::mt19937& rng, size_t frames) {
 
 TEST(BitIdentity, EveryStageAndFilterTypeInSmallSubBlocksWithParameterChanges) {
     atEveryX87Precision([] {
+    for (AudioPath path : pathsThatRun())
     for (int disto = 1; disto <= 4; ++disto)
         for (int filterType = 1; filterType <= 4; ++filterType)
             for (bool accumulate : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "disto " << disto << " filter " << filterType
+                SCOPED_TRACE(testing::Message() << pathName(path) << " disto " << disto << " filter " << filterType
                                                 << (accumulate ? " accumulating" : " replacing"));
                 std::mt19937 rng(static_cast<uint32_t>(disto * 100 + filterType * 10 + accumulate));
-                Pair p;
+                Pair p(path);
                 p.set(filterTypeParam, selectorValue(filterType));
                 p.set(distoTypeParam, selectorValue(disto));
                 std::uniform_int_distribution<int> subBlock(1, 48), action(0, 39), paramIndex(1, 5);
@@ -188,7 +171,9 @@ double distanceFromMultipleOfPi(double a, int k) {
 // frame starts from a reset filter, which then outputs float(b0 x).
 TEST(BitIdentity, AnarchikArgumentsNextToMultiplesOfPi) {
     atEveryX87Precision([] {
-        Pair p;
+      for (AudioPath path : pathsThatRun()) {
+        SCOPED_TRACE(pathName(path));
+        Pair p(path);
         p.set(distoTypeParam, selectorValue(4));
         p.set(cutoffParam, 0.8f);
         std::mt19937 rng(17);
@@ -251,6 +236,7 @@ TEST(BitIdentity, AnarchikArgumentsNextToMultiplesOfPi) {
         EXPECT_EQ(differing, 0) << "of 1000 frames";
         // Nearly every sample found one.
         EXPECT_GT(crafted, 1900);
+      }
     });
 }
 
@@ -269,11 +255,13 @@ TEST(BitIdentity, SignalsOffTheFastPathsUnderEveryRoundingMode) {
         {"a NaN", {0.25f, std::numeric_limits<float>::quiet_NaN(), -0.25f}},
     };
     const int modes[] = {FE_TONEAREST, FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD};
+    for (AudioPath path : pathsThatRun())
     for (int mode : modes)
         for (const Case& c : cases)
             for (int disto = 1; disto <= 4; ++disto) {
-                SCOPED_TRACE(testing::Message() << c.name << ", rounding mode " << mode << ", disto " << disto);
-                Pair p;
+                SCOPED_TRACE(testing::Message() << pathName(path) << ", " << c.name << ", rounding mode " << mode
+                                                << ", disto " << disto);
+                Pair p(path);
                 p.set(cutoffParam, 0.9f);
                 p.set(qFactorParam, 0.9f);
                 p.set(distoTypeParam, selectorValue(disto));
@@ -293,92 +281,72 @@ TEST(BitIdentity, SignalsOffTheFastPathsUnderEveryRoundingMode) {
     });
 }
 
-#if VEVARA_STEREO_LANES
+TEST(BitIdentity, AudioPathChoice) {
+    // The path is the fastest that runs; one that does not run is refused.
+    Plugin plugin;
+    auto* effect = static_cast<VevaraRivarrtion*>(plugin.object());
+    EXPECT_EQ(effect->audioPath(), fastestAudioPath());
+    EXPECT_TRUE(audioPathRuns(AudioPath::scalar));
+    for (AudioPath p : {AudioPath::scalar, AudioPath::sse2, AudioPath::avx2}) {
+        const AudioPath before = effect->audioPath();
+        EXPECT_EQ(effect->useAudioPath(p), audioPathRuns(p)) << pathName(p);
+        EXPECT_EQ(effect->audioPath(), audioPathRuns(p) ? p : before) << pathName(p);
+    }
+}
+
+TEST(BitIdentity, StageLanesMatchProcessPair) {
+    atEveryX87Precision([] {
+        packcases::expectStageLanesMatchProcessPair<packs::Scalar>();
+#if VEVARA_X86_PACKS
+        packcases::expectStageLanesMatchProcessPair<packs::Sse2>();
+#endif
+    });
+}
+
+#if VEVARA_X86_PACKS
 // The filter's integer rounding against the hardware's, where it claims to
 // apply, and the bounds of where it claims to apply.
 TEST(BitIdentity, IntegerRoundingMatchesTheConversion) {
+    using Q = packs::Sse2;
     const double tie = 1.0 + 0x1p-24;  // halfway between two floats
     const double values[] = {
-        tie, 1.0 + 3 * 0x1p-24,                       // ties to even: down, up
-        -tie, 1.0 + 0x1p-24 + 0x1p-52, tie - 0x1p-52,  // around a tie
+        1.0 + 3 * 0x1p-24,                            // a tie that rounds up
+        1.0 + 0x1p-24 + 0x1p-52, tie - 0x1p-52,      // around a tie
         2.0 - 0x1p-25, 0x1.fffffefffffffp127,         // carry into the exponent; just below overflow
-        0x1p-126, -0x1.000001p-126, 0.1, -12345.678,
+        0x1p-126, -0x1.000002p-126, 0.1, -12345.678,
     };
     for (double v : values) {
         const __m128d pair = _mm_set_pd(-v, v);
-        ASSERT_TRUE(stereo::bothRoundToNormal(pair)) << v;
+        ASSERT_TRUE(Q::fastRoundable(pair)) << v;
         const double expected = static_cast<float>(v);
-        const __m128d rounded = stereo::roundNormal(pair);
-        EXPECT_EQ(stereo::left(rounded), expected) << std::hexfloat << v;
-        EXPECT_EQ(stereo::right(rounded), -expected) << std::hexfloat << v;
+        const __m128d rounded = Q::roundFast(pair);
+        EXPECT_EQ(Q::lane(rounded, 0), expected) << std::hexfloat << v;
+        EXPECT_EQ(Q::lane(rounded, 1), -expected) << std::hexfloat << v;
     }
     std::mt19937_64 rng(3);
     for (int i = 0; i < 100000; ++i) {
         // Random significands at random exponents, many with few low bits.
         uint64_t bits = (rng() & 0x800FFFFFFFFFFFFFull) | (static_cast<uint64_t>(1023 - 126 + rng() % 253) << 52);
         if (i % 2 == 0) bits &= ~0x0FFFFFFFull;
+        if (i % 3 == 0) bits = (bits & ~0x3FFFFFFFull) | 0x10000000ull | (i % 2 == 0 ? 0 : 0x20000000ull);
         double v;
         std::memcpy(&v, &bits, sizeof v);
         const __m128d pair = _mm_set1_pd(v);
-        if (stereo::bothRoundToNormal(pair)) {
-            ASSERT_EQ(stereo::left(stereo::roundNormal(pair)), static_cast<double>(static_cast<float>(v)))
+        if (Q::fastRoundable(pair)) {
+            ASSERT_EQ(Q::lane(Q::roundFast(pair), 0), static_cast<double>(static_cast<float>(v)))
                 << std::hexfloat << v;
         }
     }
-    // Outside: what rounds to zero, a subnormal, infinity, and NaN.
-    for (double v : {0.0, 0x1.fffffffffffffp-127, 0x1.ffffffp127, 1e300, std::nan("")})
-        EXPECT_FALSE(stereo::bothRoundToNormal(_mm_set_pd(1.0, v))) << v;
+    // Outside: what rounds to zero, a subnormal, infinity, NaN, and a tie
+    // that rounds down to even.
+    for (double v : {0.0, 0x1.fffffffffffffp-127, 0x1.ffffffp127, 1e300, std::nan(""), tie, -tie})
+        EXPECT_FALSE(Q::fastRoundable(_mm_set_pd(1.0, v))) << v;
 }
 
-// The packed sine and exponential round like the library's on the hard
-// cases: arguments whose result lies right at a midpoint between two floats,
-// at many magnitudes and periods, plus zeros, range limits and NaN.
 TEST(BitIdentity, PackedSineAndExpRoundLikeTheLibrary) {
-    atEveryX87Precision([] {
-    auto sameBits = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    std::mt19937_64 rng(11);
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    std::uniform_int_distribution<int> binade(0, 40), period(-80000, 80000);
-    const double twoPi = 2.0 * 3.14159265358979323846;
-    std::vector<double> sineArguments = {0.0, -0.0, 0x1p19, -0x1p19, 0x1.0000000000001p19, 1e300, 3.0e-300,
-                                         std::nan("")};
-    std::vector<double> exponents = {0.0, -0.0, -700.0, -700.0000000001, -37.9, -1e-300, std::nan("")};
-    for (int i = 0; i < 200000; ++i) {
-        // A float, scaled into a random binade, and the midpoint above it.
-        const float f = std::ldexp(unit(rng), -binade(rng));
-        const double midpoint = (static_cast<double>(f) + std::nextafter(f, 2.0f)) / 2.0;
-        sineArguments.push_back(std::asin(midpoint) + twoPi * (i % 4 == 0 ? period(rng) : 0));
-        sineArguments.push_back(3.14159265358979323846 - std::asin(midpoint));
-        if (midpoint > 0.0 && midpoint < 1.0)
-            exponents.push_back(std::log1p(-midpoint));
-    }
-    for (size_t i = 0; i + 1 < sineArguments.size(); i += 2) {
-        const __m128d a = _mm_set_pd(sineArguments[i + 1], sineArguments[i]);
-        const __m128d s = stereo::sineForFloat(a, _mm_setzero_pd(), true);
-        ASSERT_TRUE(sameBits(static_cast<float>(stereo::left(s)), static_cast<float>(std::sin(sineArguments[i]))))
-            << std::hexfloat << sineArguments[i];
-        ASSERT_TRUE(sameBits(static_cast<float>(stereo::right(s)),
-                             static_cast<float>(std::sin(sineArguments[i + 1]))))
-            << std::hexfloat << sineArguments[i + 1];
-    }
-    for (size_t i = 0; i + 1 < exponents.size(); i += 2) {
-        // v = -e with sigma = -1, and v = e with sigma = +1 where e < 0.
-        for (double sigma : {1.0, -1.0}) {
-            const double v0 = sigma < 0 ? -exponents[i] : exponents[i];
-            const double v1 = sigma < 0 ? -exponents[i + 1] : exponents[i + 1];
-            if (sigma > 0 && !(v0 < 0 && v1 < 0))
-                continue;
-            const __m128d s = stereo::signedOneMinusExp(_mm_set_pd(v1, v0), _mm_set1_pd(sigma), true);
-            for (int lane = 0; lane < 2; ++lane) {
-                const double v = lane == 0 ? v0 : v1;
-                const double value = lane == 0 ? stereo::left(s) : stereo::right(s);
-                ASSERT_TRUE(sameBits(static_cast<float>(value), static_cast<float>((1.0 - std::exp(sigma * v)) * sigma)))
-                    << std::hexfloat << v;
-            }
-        }
-    }
-    });
+    atEveryX87Precision([] { packcases::expectPackedSineAndExpRoundLikeTheLibrary<packs::Sse2>(); });
 }
 #endif
+
 
 }  // namespace
