@@ -5,9 +5,13 @@
 //
 // Counters: ns/frame and TSC ticks/frame of the plug-in, the literal's
 // ns/frame, ratio = plug-in / literal, and the real-time factor at 44.1 kHz.
-// The first block of each case checks that both give the same bits.
+// The first run of each case checks that both give the same bits.
+// Arguments: filter type, distortion type, block size (frames per call;
+// 4096 frames are processed per iteration either way).
+//   bench: process_chain --benchmark_filter='block:512' --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -21,6 +25,13 @@
 #include "ParameterMapping.h"
 #include "createEffect.h"
 #include "support/ReferenceChain.h"
+#if __has_include("AudioPath.h")
+#include <cstdlib>
+#include <string>
+
+#include "VevaraRivarrtion.h"
+#define BENCH_PICKS_PATH 1
+#endif
 
 namespace {
 
@@ -88,13 +99,26 @@ inline std::uint64_t ticks()
 #endif
 }
 
-// range(0): filter type 1..4, range(1): distortion type 1..4.
+// range(0): filter type 1..4, range(1): distortion type 1..4, range(2): block.
 void chain(benchmark::State& state)
 {
     const int filterType = static_cast<int>(state.range(0));
     const int distortionType = static_cast<int>(state.range(1));
+    const int block = static_cast<int>(state.range(2));
     EffectBase* object = createEffect(nullptr);
     AEffect* effect = object->getAEffect();
+#if BENCH_PICKS_PATH
+    // AUDIO_PATH=scalar|sse2|avx2 measures that path instead of the fastest.
+    if (const char* name = std::getenv("AUDIO_PATH")) {
+        const std::string p(name);
+        const AudioPath path = p == "scalar" ? AudioPath::scalar : p == "sse2" ? AudioPath::sse2 : AudioPath::avx2;
+        if (!static_cast<VevaraRivarrtion*>(object)->useAudioPath(path)) {
+            state.SkipWithError("AUDIO_PATH does not run here");
+            effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+            return;
+        }
+    }
+#endif
     effect->setParameter(effect, filterTypeParam, (filterType - 1) * 0.25f + 0.1f);
     effect->setParameter(effect, cutoffParam, cutoff);
     effect->setParameter(effect, qFactorParam, qFactor);
@@ -105,11 +129,22 @@ void chain(benchmark::State& state)
 
     std::vector<float> inL = noise(1), inR = noise(2);
     std::vector<float> outL(frames), outR(frames), refL(frames), refR(frames);
-    float* inputs[2] = {inL.data(), inR.data()};
-    float* outputs[2] = {outL.data(), outR.data()};
+    // Both in blocks, as a host calls them.
+    const auto runPlugin = [&] {
+        for (int i = 0; i < frames; i += block) {
+            float* inputs[2] = {inL.data() + i, inR.data() + i};
+            float* outputs[2] = {outL.data() + i, outR.data() + i};
+            effect->processReplacing(effect, inputs, outputs, std::min(block, frames - i));
+        }
+    };
+    const auto runLiteral = [&] {
+        for (int i = 0; i < frames; i += block)
+            literal.processReplacing(inL.data() + i, inR.data() + i, refL.data() + i, refR.data() + i,
+                                     std::min(block, frames - i));
+    };
 
-    effect->processReplacing(effect, inputs, outputs, frames);
-    literal.processReplacing(inL.data(), inR.data(), refL.data(), refR.data(), frames);
+    runPlugin();
+    runLiteral();
     if (std::memcmp(outL.data(), refL.data(), frames * sizeof(float)) != 0
         || std::memcmp(outR.data(), refR.data(), frames * sizeof(float)) != 0) {
         state.SkipWithError("plug-in and literal chain differ");
@@ -123,10 +158,10 @@ void chain(benchmark::State& state)
     for (auto _ : state) {
         const std::uint64_t t0 = ticks();
         const auto a = clock::now();
-        effect->processReplacing(effect, inputs, outputs, frames);
+        runPlugin();
         const auto b = clock::now();
         const std::uint64_t t1 = ticks();
-        literal.processReplacing(inL.data(), inR.data(), refL.data(), refR.data(), frames);
+        runLiteral();
         const auto c = clock::now();
         benchmark::DoNotOptimize(outL.data());
         benchmark::DoNotOptimize(refL.data());
@@ -149,10 +184,11 @@ void chain(benchmark::State& state)
 
 void stageNames(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"filter", "disto"});
-    for (int disto = 1; disto <= 4; ++disto)
-        for (int filter = 1; filter <= 4; ++filter)
-            b->Args({filter, disto});
+    b->ArgNames({"filter", "disto", "block"});
+    for (int block : {512, 32})
+        for (int disto = 1; disto <= 4; ++disto)
+            for (int filter = 1; filter <= 4; ++filter)
+                b->Args({filter, disto, block});
 }
 
 BENCHMARK(chain)->Apply(stageNames)->UseManualTime()->Unit(benchmark::kMicrosecond);
