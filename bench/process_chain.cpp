@@ -4,7 +4,8 @@
 // times one block of each, alternately, so both see the same machine.
 //
 // Counters: ns/frame and TSC ticks/frame of the plug-in, the literal's
-// ns/frame, ratio = plug-in / literal, and the real-time factor at 44.1 kHz.
+// ns/frame, ratio = plug-in / literal, ratio_min = the same of the fastest
+// iterations (steadier on a busy machine), and the real-time factor at 44.1 kHz.
 // The first run of each case checks that both give the same bits.
 // Arguments: filter type, distortion type, block size (frames per call;
 // 4096 frames are processed per iteration either way).
@@ -154,6 +155,7 @@ void chain(benchmark::State& state)
 
     using clock = std::chrono::steady_clock;
     double pluginSeconds = 0.0, literalSeconds = 0.0;
+    double pluginFastest = 1e30, literalFastest = 1e30;
     std::uint64_t pluginTicks = 0;
     for (auto _ : state) {
         const std::uint64_t t0 = ticks();
@@ -167,8 +169,11 @@ void chain(benchmark::State& state)
         benchmark::DoNotOptimize(refL.data());
         benchmark::ClobberMemory();
         const double plugin = std::chrono::duration<double>(b - a).count();
+        const double literalTime = std::chrono::duration<double>(c - b).count();
         pluginSeconds += plugin;
-        literalSeconds += std::chrono::duration<double>(c - b).count();
+        literalSeconds += literalTime;
+        pluginFastest = std::min(pluginFastest, plugin);
+        literalFastest = std::min(literalFastest, literalTime);
         pluginTicks += t1 - t0;
         state.SetIterationTime(plugin);
     }
@@ -176,6 +181,10 @@ void chain(benchmark::State& state)
     state.counters["ns/frame"] = pluginSeconds / n * 1e9;
     state.counters["literal_ns/frame"] = literalSeconds / n * 1e9;
     state.counters["ratio"] = pluginSeconds / literalSeconds;
+    // Fastest iteration of each: what a busy machine disturbs least.
+    state.counters["ratio_min"] = pluginFastest / literalFastest;
+    state.counters["fastest_ns/frame"] = pluginFastest / frames * 1e9;
+    state.counters["literal_fastest_ns/frame"] = literalFastest / frames * 1e9;
     if (pluginTicks != 0)
         state.counters["tsc/frame"] = static_cast<double>(pluginTicks) / n;
     state.counters["realtime_x"] = n / 44100.0 / pluginSeconds;

@@ -30,6 +30,7 @@ struct Avx2 {
     static D sub(D a, D b) { return _mm256_sub_pd(a, b); }
     static D mul(D a, D b) { return _mm256_mul_pd(a, b); }
     static D div(D a, D b) { return _mm256_div_pd(a, b); }
+    static D mulAdd(D a, D b, D c) { return _mm256_fmadd_pd(a, b, c); }
     static D absolute(D a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
 
     static D gt(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
@@ -46,6 +47,15 @@ struct Avx2 {
     static D negateWhere(D m, D v) { return _mm256_xor_pd(v, _mm256_and_pd(m, _mm256_set1_pd(-0.0))); }
 
     static D roundToFloat(D v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
+    static constexpr bool fastRounding = true;
+    // Half up in the integer unit, as Sse2::roundFast: short latency, right
+    // wherever it equals roundToFloat (which callers check).
+    static D roundFast(D v)
+    {
+        const __m256i up = _mm256_add_epi64(_mm256_castpd_si256(v), _mm256_set1_epi64x(0x10000000));
+        return _mm256_castsi256_pd(_mm256_and_si256(up, _mm256_set1_epi64x(~static_cast<long long>(0x1FFFFFFF))));
+    }
+    static D ne(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
 
     static double lane(D v, int i)
     {

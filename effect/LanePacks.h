@@ -63,6 +63,8 @@ struct Scalar {
     static D div(D a, D b) { return {a.l / b.l, a.r / b.r}; }
     // c + a b and c - a b where a b is exact (two floats).
     static D mulAddExact(D a, D b, D c) { return add(c, mul(a, b)); }
+    // a b + c, fused or not: for approximations whose error bound holds either way.
+    static D mulAdd(D a, D b, D c) { return add(mul(a, b), c); }
     static D mulSubExact(D a, D b, D c) { return sub(c, mul(a, b)); }
     static D absolute(D a) { return {std::fabs(a.l), std::fabs(a.r)}; }
 
@@ -151,6 +153,7 @@ struct Sse2 {
     static D mul(D a, D b) { return _mm_mul_pd(a, b); }
     static D div(D a, D b) { return _mm_div_pd(a, b); }
     static D mulAddExact(D a, D b, D c) { return _mm_add_pd(c, _mm_mul_pd(a, b)); }
+    static D mulAdd(D a, D b, D c) { return _mm_add_pd(_mm_mul_pd(a, b), c); }
     static D mulSubExact(D a, D b, D c) { return _mm_sub_pd(c, _mm_mul_pd(a, b)); }
     static D absolute(D a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
 
@@ -159,6 +162,7 @@ struct Sse2 {
     static D ge(D a, D b) { return _mm_cmpge_pd(a, b); }
     static D le(D a, D b) { return _mm_cmple_pd(a, b); }
     static D eq(D a, D b) { return _mm_cmpeq_pd(a, b); }
+    static D ne(D a, D b) { return _mm_cmpneq_pd(a, b); }
     static D bitOr(D a, D b) { return _mm_or_pd(a, b); }
     static bool any(D m) { return _mm_movemask_pd(m) != 0; }
     static bool all(D m) { return _mm_movemask_pd(m) == 3; }

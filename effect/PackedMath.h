@@ -48,22 +48,23 @@ typename P::D sineForFloat(typename P::D a, typename P::D skip, bool nearest)
             r = P::sub(r, P::mul(n, P::broadcast(6.07710050630396597660e-11)));
             r = P::sub(r, P::mul(n, P::broadcast(2.02226624879595063154e-21)));
             const D z = P::mul(r, r);
-            // Minimax kernels on [-pi/4, pi/4], error below 2^-58.
-            const auto step = [z](D acc, double c) { return P::add(P::mul(acc, z), P::broadcast(c)); };
+            // Minimax kernels on [-pi/4, pi/4], error below 2^-58; the
+            // evaluation's rounding, fused or not, stays far inside the bound.
+            const auto step = [z](D acc, double c) { return P::mulAdd(acc, z, P::broadcast(c)); };
             D s = P::broadcast(1.58969099521155010221e-10);
             s = step(s, -2.50507602534068634195e-08);
             s = step(s, 2.75573137070700676789e-06);
             s = step(s, -1.98412698298579493134e-04);
             s = step(s, 8.33333333332248946124e-03);
             s = step(s, -1.66666666666666324348e-01);
-            s = P::add(r, P::mul(P::mul(z, r), s));
+            s = P::mulAdd(P::mul(z, r), s, r);
             D c = P::broadcast(-1.13596475577881948265e-11);
             c = step(c, 2.08757232129817482790e-09);
             c = step(c, -2.75573143513906633035e-07);
             c = step(c, 2.48015872894767294178e-05);
             c = step(c, -1.38888888888741095749e-03);
             c = step(c, 4.16666666666666019037e-02);
-            c = P::add(P::sub(P::broadcast(1.0), P::mul(P::broadcast(0.5), z)), P::mul(P::mul(z, z), c));
+            c = P::mulAdd(P::mul(z, z), c, P::sub(P::broadcast(1.0), P::mul(P::broadcast(0.5), z)));
             // Quadrants 1 and 3 take the cosine, 2 and 3 flip the sign.
             D useCosine, flip;
             P::quadrant(t, useCosine, flip);
@@ -101,7 +102,7 @@ typename P::D signedOneMinusExp(typename P::D v, typename P::D sigma, bool neare
             r = P::sub(r, P::mul(k, P::broadcast(1.90821492927058770002e-10)));
             // Taylor to r^12 (truncation below 2^-52 relative), in Estrin's
             // order: short chains, so that frames overlap.
-            const auto term = [r](double c0, double c1) { return P::add(P::broadcast(c0), P::mul(P::broadcast(c1), r)); };
+            const auto term = [r](double c0, double c1) { return P::mulAdd(P::broadcast(c1), r, P::broadcast(c0)); };
             const D r2 = P::mul(r, r);
             const D r4 = P::mul(r2, r2);
             const D r8 = P::mul(r4, r4);
@@ -111,12 +112,12 @@ typename P::D signedOneMinusExp(typename P::D v, typename P::D sigma, bool neare
             const D p67 = term(1.0 / 720, 1.0 / 5040);
             const D p89 = term(1.0 / 40320, 1.0 / 362880);
             const D p1011 = term(1.0 / 3628800, 1.0 / 39916800);
-            const D p03 = P::add(p01, P::mul(p23, r2));
-            const D p47 = P::add(p45, P::mul(p67, r2));
-            const D p811 = P::add(p89, P::mul(p1011, r2));
-            const D p07 = P::add(p03, P::mul(p47, r4));
-            const D p812 = P::add(p811, P::mul(P::broadcast(1.0 / 479001600), r4));
-            const D p = P::add(p07, P::mul(p812, r8));
+            const D p03 = P::mulAdd(p23, r2, p01);
+            const D p47 = P::mulAdd(p67, r2, p45);
+            const D p811 = P::mulAdd(p1011, r2, p89);
+            const D p07 = P::mulAdd(p47, r4, p03);
+            const D p812 = P::mulAdd(P::broadcast(1.0 / 479001600), r4, p811);
+            const D p = P::mulAdd(p812, r8, p07);
             // 2^k from the shifted integer: k >= -1010 keeps it normal.
             const D expValue = P::mul(p, P::powerOfTwo(t, shifter));
             const D d = P::sub(P::broadcast(1.0), expValue);

@@ -14,6 +14,31 @@
 #include "PackedMath.h"
 #include "SoftClipStage.h"
 
+// Rounding to float of a stage's steps. Exact: the conversion. Checked:
+// the integer unit's short-latency rounding, with the conversion beside it
+// off the chain; where any lane of a group differs (a tie, a value outside
+// the normal floats, NaN, another rounding mode) the group is done again
+// exactly.
+template <class P>
+struct ExactRounding {
+    using D = typename P::D;
+    D operator()(D v) { return P::roundToFloat(v); }
+};
+
+template <class P>
+struct CheckedRounding {
+    using D = typename P::D;
+    CheckedRounding() : mismatch(P::zero()) {}
+    D operator()(D v)
+    {
+        const D fast = P::roundFast(v);
+        mismatch = P::bitOr(mismatch, P::ne(fast, P::roundToFloat(v)));
+        return fast;
+    }
+    bool held() const { return !P::any(mismatch); }
+    D mismatch;
+};
+
 // The results last produced, for the stage's outLeft and outRight.
 template <class P>
 class LastFrame {
@@ -129,14 +154,15 @@ public:
 
     // Both normalisations with the peaks unchanged; false if a shaped or a
     // normalised value would raise its peak.
-    bool normalise(D s, D& out) const
+    template <class Round>
+    bool normalise(D s, D& out, Round& round) const
     {
         if (P::any(P::gt(s, shapedPeak)))
             return false;
-        const D n = P::roundToFloat(P::mul(P::mul(shapedRecip, inPeak), s));
+        const D n = round(P::mul(P::mul(shapedRecip, inPeak), s));
         if (P::any(P::gt(n, normPeak)))
             return false;
-        out = packs::flushTiny<P>(P::roundToFloat(P::mul(P::mul(normRecip, inPeak), n)));
+        out = packs::flushTiny<P>(round(P::mul(P::mul(normRecip, inPeak), n)));
         return true;
     }
 
@@ -209,24 +235,38 @@ public:
     {
         const float raw = drive.load(std::memory_order_relaxed);
         D out;
-        if (!peaks.positivePeaks || peaks.raisesInputPeak(x) || !peaks.normalise(shape(x, fuzzUsableDrive(raw)), out))
+        if (!peaks.positivePeaks || peaks.raisesInputPeak(x) || !lanes(x, fuzzUsableDrive(raw), out))
             out = peaks.inOrder(x, raw, count);
         peaks.last.keep(out, count);
         return out;
     }
 
 private:
+    // The group in lanes; false if a peak would rise.
+    bool lanes(D x, float usableDrive, D& out) const
+    {
+        if constexpr (P::fastRounding) {
+            CheckedRounding<P> checked;
+            const bool done = peaks.normalise(shape(x, usableDrive, checked), out, checked);
+            if (checked.held())
+                return done;
+        }
+        ExactRounding<P> exact;
+        return peaks.normalise(shape(x, usableDrive, exact), out, exact);
+    }
+
     // The first form: the input peak is positive.
-    D shape(D x, float usableDrive) const
+    template <class Round>
+    D shape(D x, float usableDrive, Round& round) const
     {
         const D p = peaks.inPeak;
         const D one = P::broadcast(1.0);
         // x * drive is exact in double, so its rounding is the float product.
-        const D a = P::roundToFloat(P::mul(x, P::broadcast(usableDrive)));
-        const D y = P::roundToFloat(P::add(P::absolute(a), P::broadcast(1e-10)));
-        const D r = P::roundToFloat(P::div(one, P::add(y, p)));
-        const D q = P::roundToFloat(P::mul(P::sub(p, y), r));
-        const D angle = P::roundToFloat(P::mul(P::sub(one, q), quarterPi));
+        const D a = round(P::mul(x, P::broadcast(usableDrive)));
+        const D y = round(P::add(P::absolute(a), P::broadcast(1e-10)));
+        const D r = round(P::div(one, P::add(y, p)));
+        const D q = round(P::mul(P::sub(p, y), r));
+        const D angle = round(P::mul(P::sub(one, q), quarterPi));
         return P::negateWhere(P::lt(a, P::zero()), angle);
     }
 
@@ -247,14 +287,28 @@ public:
     {
         const float raw = drive.load(std::memory_order_relaxed);
         D out;
-        if (peaks.raisesInputPeak(x) || !peaks.normalise(shape(x, fuzzUsableDrive(raw)), out))
+        if (peaks.raisesInputPeak(x) || !lanes(x, fuzzUsableDrive(raw), out))
             out = peaks.inOrder(x, raw, count);
         peaks.last.keep(out, count);
         return out;
     }
 
 private:
-    D shape(D x, float usableDrive) const
+    // The group in lanes; false if a peak would rise.
+    bool lanes(D x, float usableDrive, D& out) const
+    {
+        if constexpr (P::fastRounding) {
+            CheckedRounding<P> checked;
+            const bool done = peaks.normalise(shape(x, usableDrive, checked), out, checked);
+            if (checked.held())
+                return done;
+        }
+        ExactRounding<P> exact;
+        return peaks.normalise(shape(x, usableDrive, exact), out, exact);
+    }
+
+    template <class Round>
+    D shape(D x, float usableDrive, Round& round) const
     {
         // x * drive / p through the reciprocal, off the division's latency;
         // it is within 2^-51 of the quotient, so where everything within
@@ -263,7 +317,7 @@ private:
         D quotient = P::mul(product, peaks.inPeakRecip);
         if (!packs::roundingSettled<P>(quotient, P::mul(P::absolute(quotient), P::broadcast(0x1p-49))))
             quotient = P::div(product, peaks.inPeak);
-        const D v = P::roundToFloat(quotient);
+        const D v = round(quotient);
         const D sigma = P::select(P::lt(v, P::zero()), P::broadcast(1.0), P::broadcast(-1.0));
         return packs::signedOneMinusExp<P>(v, sigma, nearest);
     }

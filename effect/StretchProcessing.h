@@ -1,8 +1,9 @@
 #pragma once
 // The audio path on a pack P: the filter runs over a stretch of frames
-// into the object's buffer, then the selected stage shapes the stretch
+// into a buffer in the object, then the selected stage shapes the stretch
 // P::frames frames at a time and the gain writes it out. The filter's
-// recurrence is the one serial chain; the stage work, free of it, overlaps.
+// recurrence is the one serial chain, and its loop carries nothing else;
+// the stage's loop has no chain across groups, so its groups overlap.
 //
 // Every frame still sees the stage, drive, gain and constants current when
 // it is shaped: they are read for every group of P::frames frames, and a
@@ -18,23 +19,27 @@
 
 namespace stretch {
 
+// Frames the filter runs over before the stage shapes them.
+constexpr int32_t frames = 64;
+
 struct Output {
     float* left;
     float* right;
 };
 
-// Shapes filtered frames from `i` while `selector` keeps `mine`; the first
-// group runs unchecked (the caller has just read the selector). Returns
-// the next frame.
+// Shapes filtered frames from `i` with `stage` while `selector` keeps
+// `mine`; the first group runs unchecked (the caller has just read the
+// selector). Returns the next frame.
 template <class P, bool accumulate, class Stage>
-int32_t shape(Stage& stage, const std::atomic<int32_t>& selector, int32_t mine, const std::atomic<float>& gain,
-              const double* filtered, Output out, int32_t i, int32_t end)
+inline int32_t shapeWhileSelected(Stage& stage, const std::atomic<int32_t>& selector, int32_t mine,
+                                  const std::atomic<float>& gain, const double* filtered, Output out, int32_t i,
+                                  int32_t end)
 {
     constexpr std::memory_order relaxed = std::memory_order_relaxed;
     do {
         const int count = std::min<int32_t>(P::frames, end - i);
-        const typename P::D shaped = stage.process(P::loadFrames(filtered + 2 * i, count), count);
-        P::template writeOutput<accumulate>(shaped, static_cast<double>(gain.load(relaxed)), out.left + i,
+        const typename P::D y = stage.process(P::loadFrames(filtered + 2 * i, count), count);
+        P::template writeOutput<accumulate>(y, static_cast<double>(gain.load(relaxed)), out.left + i,
                                             out.right + i, count);
         i += count;
     } while (i < end && selector.load(relaxed) == mine);
@@ -44,44 +49,49 @@ int32_t shape(Stage& stage, const std::atomic<int32_t>& selector, int32_t mine, 
 }  // namespace stretch
 
 template <class P, bool accumulate>
-void VevaraRivarrtion::processStretches(float** inputs, float** outputs, int32_t sampleFrames)
+__attribute__((flatten)) void VevaraRivarrtion::processStretches(float** inputs, float** outputs,
+                                                                  int32_t sampleFrames)
 {
     if (sampleFrames <= 0)
         return;
     constexpr std::memory_order relaxed = std::memory_order_relaxed;
+    static_assert(sizeof filtered == 2 * stretch::frames * sizeof(double), "stretch buffer size");
     const float* inLeft = inputs[0];
     const float* inRight = inputs[1];
-    float* outLeft = outputs[0];
-    float* outRight = outputs[1];
     typename BiquadFilter::template Lanes<typename P::Frame> filterLanes(filter);
     for (int32_t start = 0; start < sampleFrames;) {
-        const int32_t count = std::min(stretchFrames, sampleFrames - start);
+        const int32_t count = std::min(stretch::frames, sampleFrames - start);
         // In place is safe: a frame's input is read before its output is written.
-        filterLanes.run(inLeft + start, inRight + start, count, filtered);
-        const stretch::Output out{outLeft + start, outRight + start};
+        for (int32_t k = 0; k < count; ++k)
+            P::Frame::storeFrame(filtered + 2 * k, filterLanes.step(inLeft + start + k, inRight + start + k));
+        const stretch::Output out{outputs[0] + start, outputs[1] + start};
         int32_t i = 0;
         while (i < count) {
             const int32_t type = distortionType.load(relaxed);
             switch (static_cast<DistortionType>(type)) {
             case DistortionType::soft: {
                 typename SoftClipStage::template Lanes<P> stage(softStage);
-                i = stretch::shape<P, accumulate>(stage, distortionType, type, outputGain, filtered, out, i, count);
+                i = stretch::shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out,
+                                                               i, count);
                 break;
             }
             case DistortionType::fuzzAtan: {
                 typename AtanFuzzStage::template Lanes<P> stage(atanFuzzStage, fuzzDrive);
-                i = stretch::shape<P, accumulate>(stage, distortionType, type, outputGain, filtered, out, i, count);
+                i = stretch::shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out,
+                                                               i, count);
                 break;
             }
             case DistortionType::fuzzExp: {
                 typename ExpFuzzStage::template Lanes<P> stage(expFuzzStage, fuzzDrive);
-                i = stretch::shape<P, accumulate>(stage, distortionType, type, outputGain, filtered, out, i, count);
+                i = stretch::shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out,
+                                                               i, count);
                 break;
             }
             case DistortionType::anarchik:
             default: {
                 typename AnarchikStage::template Lanes<P> stage(anarchikStage);
-                i = stretch::shape<P, accumulate>(stage, distortionType, type, outputGain, filtered, out, i, count);
+                i = stretch::shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out,
+                                                               i, count);
                 break;
             }
             }

@@ -92,7 +92,7 @@ private:
     std::atomic<int32_t> filterType{static_cast<int32_t>(FilterType::lowPass)};
 
     AudioPath path = fastestAudioPath();
-    // The filter's output for one stretch, left and right per frame.
-    static constexpr int32_t stretchFrames = 64;
-    double filtered[2 * stretchFrames];
+    // One stretch of filtered frames, left and right per frame
+    // (StretchProcessing.h).
+    double filtered[2 * 64];
 };
