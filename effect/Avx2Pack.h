@@ -63,8 +63,8 @@ struct Avx2 {
         _mm256_store_pd(d, v);
         return d[i];
     }
-    template <class F>
-    static D map(D v, F f)
+    template <class Fn>
+    static D map(D v, Fn f)
     {
         alignas(32) double d[4];
         _mm256_store_pd(d, v);
@@ -80,12 +80,21 @@ struct Avx2 {
         const __m128d one = _mm_loadu_pd(p);
         return _mm256_insertf128_pd(_mm256_castpd128_pd256(one), one, 1);
     }
-    template <bool accumulate>
-    static void writeOutput(D v, double gain, float* left, float* right, int count)
+    using F = __m128;  // l0 r0 l1 r1
+    static F toFloats(D v) { return _mm256_cvtpd_ps(v); }
+    static F flushFloats(F v) { return Sse2::flushFloats(v); }
+    static float floatLane(F v, int i) { return Sse2::floatLane(v, i); }
+    static bool sameFloats(D a, D b)
     {
-        const D product = _mm256_mul_pd(v, _mm256_set1_pd(gain));  // exact: two floats
+        return _mm_movemask_ps(_mm_cmpeq_ps(_mm256_cvtpd_ps(a), _mm256_cvtpd_ps(b))) == 15;
+    }
+    template <bool accumulate>
+    static void writeOutput(F v, float gain, float* left, float* right, int count)
+    {
         __m128 out;  // l0 r0 l1 r1
         if (accumulate) {
+            // The product of two floats is exact in double: one rounding.
+            const D product = _mm256_mul_pd(_mm256_cvtps_pd(v), _mm256_set1_pd(gain));
             __m128 held;  // l0 r0 l1 r1 from l0 l1 and r0 r1
             if (count == 2)
                 held = _mm_unpacklo_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(left))),
@@ -94,7 +103,7 @@ struct Avx2 {
                 held = _mm_unpacklo_ps(_mm_load_ss(left), _mm_load_ss(right));
             out = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(held), product));
         } else {
-            out = _mm256_cvtpd_ps(product);
+            out = _mm_mul_ps(v, _mm_set1_ps(gain));
         }
         if (count == 2) {
             // l0 l1 r0 r1

@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "FlushDenormal.h"
+
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(VEVARA_NO_STEREO_LANES)
 #include <immintrin.h>
 #define VEVARA_X86_PACKS 1
@@ -97,8 +99,8 @@ struct Scalar {
     static D roundFast(D v) { return v; }
 
     static double lane(D v, int i) { return i == 0 ? v.l : v.r; }
-    template <class F>
-    static D map(D v, F f)
+    template <class Fn>
+    static D map(D v, Fn f)
     {
         return {f(v.l), f(v.r)};
     }
@@ -110,17 +112,28 @@ struct Scalar {
         p[0] = v.l;
         p[1] = v.r;
     }
-    static double toDouble(float gain) { return gain; }
-    // out = float(v gain), or float(out + v gain) with the sum rounded once.
+    // The stage's results as floats: what the gain multiplies.
+    struct F {
+        float l, r;
+    };
+    static F toFloats(D v) { return {static_cast<float>(v.l), static_cast<float>(v.r)}; }
+    static F flushFloats(F v) { return {flushDenormal(v.l), flushDenormal(v.r)}; }
+    static float floatLane(F v, int i) { return i == 0 ? v.l : v.r; }
+    static bool sameFloats(D a, D b)
+    {
+        return static_cast<float>(a.l) == static_cast<float>(b.l) && static_cast<float>(a.r) == static_cast<float>(b.r);
+    }
+    // out = v gain (one float product), or float(out + v gain) with the sum
+    // formed in double and rounded once.
     template <bool accumulate>
-    static void writeOutput(D v, double gain, float* left, float* right, int)
+    static void writeOutput(F v, float gain, float* left, float* right, int)
     {
         if (accumulate) {
-            *left = static_cast<float>(static_cast<double>(*left) + v.l * gain);
-            *right = static_cast<float>(static_cast<double>(*right) + v.r * gain);
+            *left = static_cast<float>(static_cast<double>(*left) + static_cast<double>(v.l) * gain);
+            *right = static_cast<float>(static_cast<double>(*right) + static_cast<double>(v.r) * gain);
         } else {
-            *left = static_cast<float>(v.l * gain);
-            *right = static_cast<float>(v.r * gain);
+            *left = v.l * gain;
+            *right = v.r * gain;
         }
     }
 };
@@ -201,8 +214,8 @@ struct Sse2 {
         _mm_store_pd(d, v);
         return d[i];
     }
-    template <class F>
-    static D map(D v, F f)
+    template <class Fn>
+    static D map(D v, Fn f)
     {
         alignas(16) double d[2];
         _mm_store_pd(d, v);
@@ -215,16 +228,37 @@ struct Sse2 {
     }
     static D loadFrames(const double* p, int) { return _mm_loadu_pd(p); }
     static void storeFrame(double* p, D v) { _mm_storeu_pd(p, v); }
-    template <bool accumulate>
-    static void writeOutput(D v, double gain, float* left, float* right, int)
+    using F = __m128;  // left, right in the low lanes
+    static F toFloats(D v) { return _mm_cvtpd_ps(v); }
+    // flushDenormal on every float lane, without a branch.
+    static F flushFloats(F v)
     {
-        const D product = _mm_mul_pd(v, _mm_set1_pd(gain));  // exact: two floats
+        const __m128i tiny = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7F800000)),
+                                             _mm_setzero_si128());
+        return _mm_andnot_ps(_mm_castsi128_ps(tiny), v);
+    }
+    static float floatLane(F v, int i)
+    {
+        alignas(16) float f[4];
+        _mm_store_ps(f, v);
+        return f[i];
+    }
+    // Every lane of a and b rounds to the same float.
+    static bool sameFloats(D a, D b)
+    {
+        return (_mm_movemask_ps(_mm_cmpeq_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b))) & 3) == 3;
+    }
+    template <bool accumulate>
+    static void writeOutput(F v, float gain, float* left, float* right, int)
+    {
         __m128 out;
         if (accumulate) {
+            // The product of two floats is exact in double: one rounding.
+            const D product = _mm_mul_pd(_mm_cvtps_pd(v), _mm_set1_pd(gain));
             const __m128 held = _mm_unpacklo_ps(_mm_load_ss(left), _mm_load_ss(right));
             out = _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(held), product));
         } else {
-            out = _mm_cvtpd_ps(product);
+            out = _mm_mul_ps(v, _mm_set1_ps(gain));
         }
         _mm_store_ss(left, out);
         _mm_store_ss(right, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));

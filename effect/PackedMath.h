@@ -26,7 +26,7 @@ typename P::D flushTiny(typename P::D v)
 template <class P>
 bool roundingSettled(typename P::D p, typename P::D bound)
 {
-    return P::all(P::eq(P::roundToFloat(P::sub(p, bound)), P::roundToFloat(P::add(p, bound))));
+    return P::sameFloats(P::sub(p, bound), P::add(p, bound));
 }
 
 // A double whose rounding to float equals that of std::sin(a), per lane.

@@ -43,11 +43,11 @@ struct CheckedRounding {
 template <class P>
 class LastFrame {
 public:
-    using D = typename P::D;
+    using F = typename P::F;
     // Written out, as every member here: an implicit one would not be
     // built for the AVX2 target.
-    LastFrame() : last(P::zero()), lastCount(0) {}
-    void keep(D v, int count)
+    LastFrame() : last(P::toFloats(P::zero())), lastCount(0) {}
+    void keep(F v, int count)
     {
         last = v;
         lastCount = count;
@@ -56,13 +56,12 @@ public:
     {
         if (lastCount == 0)
             return;
-        // Every lane holds a float widened: exact.
-        left = static_cast<float>(P::lane(last, 2 * (lastCount - 1)));
-        right = static_cast<float>(P::lane(last, 2 * (lastCount - 1) + 1));
+        left = P::floatLane(last, 2 * (lastCount - 1));
+        right = P::floatLane(last, 2 * (lastCount - 1) + 1);
     }
 
 private:
-    D last;
+    F last;
     int lastCount;
 };
 
@@ -75,14 +74,14 @@ public:
     Lanes(const Lanes&) = delete;
     Lanes& operator=(const Lanes&) = delete;
 
-    D process(D x, int count)
+    typename P::F process(D x, int count)
     {
         if (stage.published.pending()) {
             stage.adoptPublished();
             widen();
         }
         const D y = P::div(P::mul(x, curvePlusOne), P::add(P::mul(P::absolute(x), curve), P::broadcast(1.0)));
-        const D out = packs::flushTiny<P>(P::roundToFloat(y));
+        const typename P::F out = P::flushFloats(P::toFloats(y));
         last.keep(out, count);
         return out;
     }
@@ -108,7 +107,7 @@ public:
     Lanes(const Lanes&) = delete;
     Lanes& operator=(const Lanes&) = delete;
 
-    D process(D x, int count)
+    typename P::F process(D x, int count)
     {
         if (stage.published.pending()) {
             stage.adoptPublished();
@@ -118,7 +117,7 @@ public:
         const D angle = P::mul(x, sineScale);
         const D clipped = P::gt(x, clipLevel);
         const D sine = packs::sineForFloat<P>(angle, clipped, nearest);
-        const D out = P::roundToFloat(P::select(clipped, P::broadcast(1.0), sine));
+        const typename P::F out = P::toFloats(P::select(clipped, P::broadcast(1.0), sine));
         last.keep(out, count);
         return out;
     }
@@ -155,19 +154,19 @@ public:
     // Both normalisations with the peaks unchanged; false if a shaped or a
     // normalised value would raise its peak.
     template <class Round>
-    bool normalise(D s, D& out, Round& round) const
+    bool normalise(D s, typename P::F& out, Round& round) const
     {
         if (P::any(P::gt(s, shapedPeak)))
             return false;
         const D n = round(P::mul(P::mul(shapedRecip, inPeak), s));
         if (P::any(P::gt(n, normPeak)))
             return false;
-        out = packs::flushTiny<P>(round(P::mul(P::mul(normRecip, inPeak), n)));
+        out = P::flushFloats(P::toFloats(P::mul(P::mul(normRecip, inPeak), n)));
         return true;
     }
 
     // The group frame by frame through processPair(left, right, drive).
-    D inOrder(D x, float drive, int count)
+    typename P::F inOrder(D x, float drive, int count)
     {
         save();
         double results[2 * P::frames];
@@ -180,7 +179,7 @@ public:
             results[2 * f + 1] = stage.outRight;
         }
         load();
-        return P::loadFrames(results, P::frames);
+        return P::toFloats(P::loadFrames(results, P::frames));
     }
 
     D inPeak, shapedPeak, shapedRecip, normPeak, normRecip;
@@ -231,10 +230,10 @@ public:
     Lanes(const Lanes&) = delete;
     Lanes& operator=(const Lanes&) = delete;
 
-    D process(D x, int count)
+    typename P::F process(D x, int count)
     {
         const float raw = drive.load(std::memory_order_relaxed);
-        D out;
+        typename P::F out;
         if (!peaks.positivePeaks || peaks.raisesInputPeak(x) || !lanes(x, fuzzUsableDrive(raw), out))
             out = peaks.inOrder(x, raw, count);
         peaks.last.keep(out, count);
@@ -243,7 +242,7 @@ public:
 
 private:
     // The group in lanes; false if a peak would rise.
-    bool lanes(D x, float usableDrive, D& out) const
+    bool lanes(D x, float usableDrive, typename P::F& out) const
     {
         if constexpr (P::fastRounding) {
             CheckedRounding<P> checked;
@@ -283,10 +282,10 @@ public:
     Lanes(const Lanes&) = delete;
     Lanes& operator=(const Lanes&) = delete;
 
-    D process(D x, int count)
+    typename P::F process(D x, int count)
     {
         const float raw = drive.load(std::memory_order_relaxed);
-        D out;
+        typename P::F out;
         if (peaks.raisesInputPeak(x) || !lanes(x, fuzzUsableDrive(raw), out))
             out = peaks.inOrder(x, raw, count);
         peaks.last.keep(out, count);
@@ -295,7 +294,7 @@ public:
 
 private:
     // The group in lanes; false if a peak would rise.
-    bool lanes(D x, float usableDrive, D& out) const
+    bool lanes(D x, float usableDrive, typename P::F& out) const
     {
         if constexpr (P::fastRounding) {
             CheckedRounding<P> checked;

@@ -38,9 +38,8 @@ inline int32_t shapeWhileSelected(Stage& stage, const std::atomic<int32_t>& sele
     constexpr std::memory_order relaxed = std::memory_order_relaxed;
     do {
         const int count = std::min<int32_t>(P::frames, end - i);
-        const typename P::D y = stage.process(P::loadFrames(filtered + 2 * i, count), count);
-        P::template writeOutput<accumulate>(y, static_cast<double>(gain.load(relaxed)), out.left + i,
-                                            out.right + i, count);
+        const typename P::F y = stage.process(P::loadFrames(filtered + 2 * i, count), count);
+        P::template writeOutput<accumulate>(y, gain.load(relaxed), out.left + i, out.right + i, count);
         i += count;
     } while (i < end && selector.load(relaxed) == mine);
     return i;

@@ -35,15 +35,15 @@ void expectSameAsProcessPair(Lanes& lanes, Twin& twin, const std::vector<float>&
         double in[2 * P::frames];
         for (int k = 0; k < 2 * P::frames; ++k)
             in[k] = values[2 * (i + static_cast<size_t>(std::min(k / 2, count - 1))) + static_cast<size_t>(k % 2)];
-        const typename P::D out = lanes.process(P::loadFrames(in, count), count);
+        const typename P::F out = lanes.process(P::loadFrames(in, count), count);
         for (int f = 0; f < count; ++f) {
             const float left = values[2 * (i + static_cast<size_t>(f))];
             const float right = values[2 * (i + static_cast<size_t>(f)) + 1];
             pair(left, right);
-            ASSERT_TRUE(sameBits(static_cast<float>(P::lane(out, 2 * f)), twin.outLeft) &&
-                        sameBits(static_cast<float>(P::lane(out, 2 * f + 1)), twin.outRight))
+            ASSERT_TRUE(sameBits(P::floatLane(out, 2 * f), twin.outLeft) &&
+                        sameBits(P::floatLane(out, 2 * f + 1), twin.outRight))
                 << "frame " << i + static_cast<size_t>(f) << " in " << std::hexfloat << left << " " << right
-                << " lanes " << P::lane(out, 2 * f) << " " << P::lane(out, 2 * f + 1) << " scalar "
+                << " lanes " << P::floatLane(out, 2 * f) << " " << P::floatLane(out, 2 * f + 1) << " scalar "
                 << twin.outLeft << " " << twin.outRight;
         }
     }
