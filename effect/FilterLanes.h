@@ -31,25 +31,28 @@ public:
         }
         const D x = Q::loadInput(inLeft, inRight);
         // Every product is of two floats, exact in double, so a fused step
-        // rounds the same as the written one. The recurrence runs through
-        // a1 y1 and a2 y2; a2 y2 is ready a frame early.
+        // rounds the same as the written one.
         D sum = Q::mul(b2, x2);
         sum = Q::mulAddExact(b0, x, sum);
         sum = Q::mulAddExact(b1, x1, sum);
-        sum = Q::mulSubExact(a1, y1, sum);
-        sum = Q::sub(sum, Q::mul(a2, y2));
+        const D a2y2 = Q::mul(a2, y2);
         D y;
-        if (Q::fastRounding && nearest && Q::fastRoundable(sum)) {
-            // Normal results: nothing to flush.
-            y = Q::roundFast(sum);
+        if constexpr (Q::fastRounding) {
+            // The recurrence runs through y1. On it: one step and the
+            // integer rounding, with a2 y2 taken off a frame early; that
+            // rounds the double once where the written order rounds twice.
+            // Beside it, off the chain: the written order, rounded by the
+            // conversion. Where the two floats differ (a rare rounding
+            // boundary; a tiny, huge or NaN result; another rounding mode)
+            // the branch, predicted not taken, takes the written one.
+            y = Q::roundFast(Q::mulSubExact(a1, y1, Q::sub(sum, a2y2)));
+            const D written = Q::sub(Q::mulSubExact(a1, y1, sum), a2y2);
+            const D agree = Q::eq(Q::roundToFloat(written), y);
+            const D normal = Q::ge(Q::absolute(y), Q::broadcast(0x1p-126));
+            if (__builtin_expect(!Q::all(Q::bitAnd(agree, normal)), 0))
+                y = exact(x);
         } else {
-            // Again in the written order: NaN operands propagate as there.
-            sum = Q::mul(b2, x2);
-            sum = Q::add(sum, Q::mul(b0, x));
-            sum = Q::add(sum, Q::mul(b1, x1));
-            sum = Q::sub(sum, Q::mul(a1, y1));
-            sum = Q::sub(sum, Q::mul(a2, y2));
-            y = packs::flushTiny<Q>(Q::roundToFloat(sum));
+            y = exact(x);
         }
         x2 = x1;
         x1 = x;
@@ -59,6 +62,20 @@ public:
     }
 
 private:
+    // The written order, one rounding per operation, then the flush. NaN
+    // operands propagate as there.
+    D exact(D x) const
+    {
+        D sum = Q::mul(b2, x2);
+        sum = Q::add(sum, Q::mul(b0, x));
+        sum = Q::add(sum, Q::mul(b1, x1));
+        sum = Q::sub(sum, Q::mul(a1, y1));
+        sum = Q::sub(sum, Q::mul(a2, y2));
+        if (Q::fastRounding && nearest && Q::fastRoundable(sum))
+            return Q::roundFast(sum);
+        return packs::flushTiny<Q>(Q::roundToFloat(sum));
+    }
+
     void load()
     {
         b0 = Q::broadcast(filter.b0);

@@ -177,6 +177,7 @@ struct Sse2 {
     static D eq(D a, D b) { return _mm_cmpeq_pd(a, b); }
     static D ne(D a, D b) { return _mm_cmpneq_pd(a, b); }
     static D bitOr(D a, D b) { return _mm_or_pd(a, b); }
+    static D bitAnd(D a, D b) { return _mm_and_pd(a, b); }
     static bool any(D m) { return _mm_movemask_pd(m) != 0; }
     static bool all(D m) { return _mm_movemask_pd(m) == 3; }
     static D select(D m, D a, D b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
