@@ -48,6 +48,8 @@ struct Avx2 {
 
     static D roundToFloat(D v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
     static constexpr bool fastRounding = true;
+    // The stages too round in the integer unit, checked (StageLanes.h).
+    static constexpr bool checkedRounding = true;
     // Half up in the integer unit, as Sse2::roundFast: short latency, right
     // wherever it equals roundToFloat (which callers check).
     static D roundFast(D v)

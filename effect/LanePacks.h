@@ -55,6 +55,7 @@ struct Scalar {
     static constexpr bool packedMath = false;
     // Rounding to float takes the conversion every time.
     static constexpr bool fastRounding = false;
+    static constexpr bool checkedRounding = false;
 
     static D broadcast(double c) { return {c, c}; }
     static D pairOf(double left, double right) { return {left, right}; }
@@ -156,7 +157,10 @@ struct Sse2 {
     using Frame = Sse2;
     static constexpr int frames = 1;
     static constexpr bool packedMath = true;
+    // The filter rounds in the integer unit; the stages convert, since
+    // checking the integer unit's rounding costs more than it saves here.
     static constexpr bool fastRounding = true;
+    static constexpr bool checkedRounding = false;
 
     static D broadcast(double c) { return _mm_set1_pd(c); }
     static D pairOf(double left, double right) { return _mm_set_pd(right, left); }

@@ -244,7 +244,7 @@ private:
     // The group in lanes; false if a peak would rise.
     bool lanes(D x, float usableDrive, typename P::F& out) const
     {
-        if constexpr (P::fastRounding) {
+        if constexpr (P::checkedRounding) {
             CheckedRounding<P> checked;
             const bool done = peaks.normalise(shape(x, usableDrive, checked), out, checked);
             if (checked.held())
@@ -296,7 +296,7 @@ private:
     // The group in lanes; false if a peak would rise.
     bool lanes(D x, float usableDrive, typename P::F& out) const
     {
-        if constexpr (P::fastRounding) {
+        if constexpr (P::checkedRounding) {
             CheckedRounding<P> checked;
             const bool done = peaks.normalise(shape(x, usableDrive, checked), out, checked);
             if (checked.held())
