@@ -32,7 +32,8 @@ endfunction()
 # vevara_check_exports(target [SYMBOL name]): CTests (label `abi`) that
 # fail when the built module exports anything but that one symbol
 # (default `main`; on Windows also when it imports from more than KERNEL32
-# and the C runtime), or when its code holds a fused multiply-add.
+# and the C runtime), when its code holds a fused multiply-add, or AVX code
+# outside the AVX2 audio path.
 function(vevara_check_exports target)
   cmake_parse_arguments(C "" "SYMBOL" "" ${ARGN})
   if(NOT VEVARA_BUILD_TESTS)
@@ -50,5 +51,9 @@ function(vevara_check_exports target)
       COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${target}> -DOBJDUMP=${CMAKE_OBJDUMP}
               -P ${PROJECT_SOURCE_DIR}/cmake/CheckUnfused.cmake)
     set_tests_properties(${target}_unfused PROPERTIES LABELS abi)
+    add_test(NAME ${target}_avx_confined
+      COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${target}> -DOBJDUMP=${CMAKE_OBJDUMP}
+              -P ${PROJECT_SOURCE_DIR}/cmake/CheckAvxConfined.cmake)
+    set_tests_properties(${target}_avx_confined PROPERTIES LABELS abi)
   endif()
 endfunction()

@@ -1,0 +1,17 @@
+# cmake -DMODULE=path -DOBJDUMP=objdump -P CheckAvxConfined.cmake
+# Fails when AVX (VEX-encoded) code appears outside the AVX2 audio path
+# (functions with Avx2 in their name): anywhere else it would run on
+# processors without AVX, which the run-time choice keeps off that path.
+execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn "${MODULE}"
+  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} failed on ${MODULE}: ${errors}")
+endif()
+string(REGEX REPLACE "[0-9a-f]+ <[^>\n]*Avx2[^>\n]*>:\n([^\n]+\n)*" "" listing "${listing}")
+string(REGEX MATCHALL "\tv[a-z0-9]+[\t ][^\n]*%[xy]mm[^\n]*" vex "${listing}")
+if(vex)
+  list(LENGTH vex count)
+  list(GET vex 0 first)
+  message(FATAL_ERROR "${MODULE}: ${count} AVX instructions outside the AVX2 path, the first:${first}")
+endif()
+message(STATUS "${MODULE}: AVX only on the AVX2 path")
