@@ -118,13 +118,7 @@ struct Avx2 {
         }
     }
 
-    static void quadrant(D t, D& useCosine, D& flip)
-    {
-        const __m256i q = _mm256_castpd_si256(t);
-        useCosine = _mm256_castsi256_pd(
-            _mm256_cmpeq_epi64(_mm256_and_si256(q, _mm256_set1_epi64x(1)), _mm256_set1_epi64x(1)));
-        flip = _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_and_si256(q, _mm256_set1_epi64x(2)), 62));
-    }
+    static D oddFlip(D t) { return _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(t), 63)); }
     static D powerOfTwo(D t, D shifter)
     {
         const __m256i k = _mm256_sub_epi64(_mm256_castpd_si256(t), _mm256_castpd_si256(shifter));

@@ -269,15 +269,8 @@ struct Sse2 {
         _mm_store_ss(right, _mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
     }
 
-    // The sine's quadrant n mod 4 from the shifted integer t: lanes that take
-    // the cosine (n odd), and the sign bit to flip (n & 2).
-    static void quadrant(D t, D& useCosine, D& flip)
-    {
-        const __m128i q = _mm_castpd_si128(t);
-        const __m128i low = _mm_shuffle_epi32(q, _MM_SHUFFLE(2, 2, 0, 0));
-        useCosine = _mm_castsi128_pd(_mm_cmpeq_epi32(_mm_and_si128(low, _mm_set1_epi32(1)), _mm_set1_epi32(1)));
-        flip = _mm_castsi128_pd(_mm_slli_epi64(_mm_srli_epi64(_mm_and_si128(q, _mm_set1_epi64x(2)), 1), 63));
-    }
+    // The sign bit where n is odd, from t = n + 1.5 * 2^52.
+    static D oddFlip(D t) { return _mm_castsi128_pd(_mm_slli_epi64(_mm_castpd_si128(t), 63)); }
     static D bitXor(D a, D b) { return _mm_xor_pd(a, b); }
     // 2^k from t = k + 1.5 * 2^52 (k >= -1022).
     static D powerOfTwo(D t, D shifter)

@@ -39,40 +39,38 @@ typename P::D sineForFloat(typename P::D a, typename P::D skip, bool nearest)
     if constexpr (P::packedMath) {
         const D inRange = P::bitOr(P::le(P::absolute(a), P::broadcast(0x1p19)), skip);
         if (nearest && P::all(inRange)) {
-            // Cody-Waite reduction by pi/2 in three parts, exact products
-            // for |n| < 2^20 (the first two parts have 33 significant bits).
+            // Cody-Waite reduction by pi in three parts, exact products for
+            // |n| < 2^19 (the first two parts have 33 significant bits):
+            // sin a = (-1)^n sin r, |r| <= pi/2.
             const D shifter = P::broadcast(0x1.8p52);
-            const D t = P::add(P::mul(a, P::broadcast(6.36619772367581382433e-01)), shifter);
+            const D t = P::add(P::mul(a, P::broadcast(0.318309886183790671538)), shifter);
             const D n = P::sub(t, shifter);
-            D r = P::sub(a, P::mul(n, P::broadcast(1.57079632673412561417e+00)));
-            r = P::sub(r, P::mul(n, P::broadcast(6.07710050630396597660e-11)));
-            r = P::sub(r, P::mul(n, P::broadcast(2.02226624879595063154e-21)));
-            const D z = P::mul(r, r);
-            // Minimax kernels on [-pi/4, pi/4], error below 2^-58; the
+            D r = P::sub(a, P::mul(n, P::broadcast(2 * 1.57079632673412561417e+00)));
+            r = P::sub(r, P::mul(n, P::broadcast(2 * 6.07710050630396597660e-11)));
+            r = P::sub(r, P::mul(n, P::broadcast(2 * 2.02226624879595063154e-21)));
+            // Taylor to r^23 (truncation below 2^-66), in Estrin's order; the
             // evaluation's rounding, fused or not, stays far inside the bound.
-            const auto step = [z](D acc, double c) { return P::mulAdd(acc, z, P::broadcast(c)); };
-            D s = P::broadcast(1.58969099521155010221e-10);
-            s = step(s, -2.50507602534068634195e-08);
-            s = step(s, 2.75573137070700676789e-06);
-            s = step(s, -1.98412698298579493134e-04);
-            s = step(s, 8.33333333332248946124e-03);
-            s = step(s, -1.66666666666666324348e-01);
-            s = P::mulAdd(P::mul(z, r), s, r);
-            D c = P::broadcast(-1.13596475577881948265e-11);
-            c = step(c, 2.08757232129817482790e-09);
-            c = step(c, -2.75573143513906633035e-07);
-            c = step(c, 2.48015872894767294178e-05);
-            c = step(c, -1.38888888888741095749e-03);
-            c = step(c, 4.16666666666666019037e-02);
-            c = P::mulAdd(P::mul(z, z), c, P::sub(P::broadcast(1.0), P::mul(P::broadcast(0.5), z)));
-            // Quadrants 1 and 3 take the cosine, 2 and 3 flip the sign.
-            D useCosine, flip;
-            P::quadrant(t, useCosine, flip);
+            const D z = P::mul(r, r);
+            const D z2 = P::mul(z, z);
+            const D z4 = P::mul(z2, z2);
+            const auto term = [z](double c0, double c1) { return P::mulAdd(P::broadcast(c1), z, P::broadcast(c0)); };
+            const D q01 = term(-1.0 / 6, 1.0 / 120);
+            const D q23 = term(-1.0 / 5040, 1.0 / 362880);
+            const D q45 = term(-1.0 / 39916800, 1.0 / 6227020800);
+            const D q67 = term(-1.0 / 1307674368000, 1.0 / 355687428096000);
+            const D q89 = term(-1.0 / 121645100408832000, 1.0 / 51090942171709440000.0);
+            const D q03 = P::mulAdd(q23, z2, q01);
+            const D q47 = P::mulAdd(q67, z2, q45);
+            const D q810 = P::mulAdd(P::broadcast(-1.0 / 25852016738884976640000.0), z2, q89);
+            const D q = P::mulAdd(P::mulAdd(q810, z4, q47), z4, q03);
+            const D s = P::mulAdd(P::mul(z, r), q, r);
             // sin(+-0) is +-0, exactly, in the library too; silence stays fast.
             const D zero = P::eq(a, P::zero());
-            const D p = P::select(zero, a, P::bitXor(P::select(useCosine, c, s), flip));
-            // Reduction error below 2^-66 absolute for |n| < 2^20; polynomial
-            // and library each below 2^-51 relative.
+            const D p = P::select(zero, a, P::bitXor(s, P::oddFlip(t)));
+            // Reduction error below 2^-66 absolute for |n| < 2^19; the
+            // polynomial's evaluation below 2^-48 relative (its terms sum to
+            // at most sinh(pi/2) < 2.3 times the result), the library's below
+            // 2^-52.
             const D exact = P::bitOr(skip, zero);
             const D bound = P::clearWhere(
                 exact, P::add(P::mul(P::absolute(p), P::broadcast(0x1p-46)), P::broadcast(0x1p-64)));
