@@ -72,8 +72,14 @@ typename P::D sineForFloat(typename P::D a, typename P::D skip, bool nearest)
             // at most sinh(pi/2) < 2.3 times the result), the library's below
             // 2^-52.
             const D exact = P::bitOr(skip, zero);
-            const D bound = P::clearWhere(
-                exact, P::add(P::mul(P::absolute(p), P::broadcast(0x1p-46)), P::broadcast(0x1p-64)));
+            D error = P::add(P::mul(P::absolute(p), P::broadcast(0x1p-46)), P::broadcast(0x1p-64));
+#ifdef _WIN32
+            // The Windows runtime's sin is the x87 unit's, which reduces by a
+            // pi of 66 bits: off by up to about |a| 2^-69 absolute, far more
+            // than its relative error where the result is tiny (a near k pi).
+            error = P::mulAdd(P::absolute(a), P::broadcast(0x1p-62), error);
+#endif
+            const D bound = P::clearWhere(exact, error);
             if (roundingSettled<P>(P::select(skip, P::broadcast(1.0), p), bound))
                 return p;
         }
