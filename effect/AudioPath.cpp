@@ -24,7 +24,7 @@ bool avx2Runs()
     (void)high;
     if ((low & 6u) != 6u)  // XMM and YMM state
         return false;
-    if (__get_cpuid_max(0, nullptr) < 7u)
+    if (static_cast<unsigned>(__get_cpuid_max(0, nullptr)) < 7u)
         return false;
     __cpuid_count(7, 0, a, b, c, d);
     return (b & (1u << 5)) != 0u;
