@@ -72,6 +72,14 @@ struct Avx2 {
         _mm256_store_pd(d, v);
         return _mm256_set_pd(f(d[3]), f(d[2]), f(d[1]), f(d[0]));
     }
+    template <class Fn>
+    static D map2(D a, D b, Fn f)
+    {
+        alignas(32) double x[4], y[4];
+        _mm256_store_pd(x, a);
+        _mm256_store_pd(y, b);
+        return _mm256_set_pd(f(x[3], y[3]), f(x[2], y[2]), f(x[1], y[1]), f(x[0], y[0]));
+    }
 
     // A lone last frame is doubled: its copy only ever meets the same
     // comparisons, and is never written.

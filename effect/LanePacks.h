@@ -105,6 +105,11 @@ struct Scalar {
     {
         return {f(v.l), f(v.r)};
     }
+    template <class Fn>
+    static D map2(D a, D b, Fn f)
+    {
+        return {f(a.l, b.l), f(a.r, b.r)};
+    }
 
     static D loadInput(const float* left, const float* right) { return {*left, *right}; }
     static D loadFrames(const double* p, int) { return {p[0], p[1]}; }
@@ -225,6 +230,14 @@ struct Sse2 {
         alignas(16) double d[2];
         _mm_store_pd(d, v);
         return _mm_set_pd(f(d[1]), f(d[0]));
+    }
+    template <class Fn>
+    static D map2(D a, D b, Fn f)
+    {
+        alignas(16) double x[2], y[2];
+        _mm_store_pd(x, a);
+        _mm_store_pd(y, b);
+        return _mm_set_pd(f(x[1], y[1]), f(x[0], y[0]));
     }
 
     static D loadInput(const float* left, const float* right)

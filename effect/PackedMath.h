@@ -134,10 +134,13 @@ typename P::D signedOneMinusExp(typename P::D v, typename P::D sigma, bool neare
                 return P::mul(P::roundToFloat(d), sigma);
         }
     }
-    const D exponent = P::mul(sigma, v);
-    const D d = P::map(exponent, [](double x) { return 1.0 - std::exp(x); });
-    // NaN comes through the multiplications as it is (see ExpFuzzStage).
-    return P::roundToFloat(P::select(P::eq(v, v), P::mul(d, sigma), v));
+    // Lane by lane as ExpFuzzStage shapes: NaN comes through the
+    // multiplications as it is.
+    return P::map2(v, sigma, [](double x, double s) {
+        if (x != x)
+            return static_cast<double>(static_cast<float>(x));
+        return static_cast<double>(static_cast<float>((1.0 - std::exp(s * x)) * s));
+    });
 }
 
 }  // namespace packs
