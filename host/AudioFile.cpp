@@ -40,8 +40,7 @@ struct Container {
     long long maxBytes;  // 0: no limit that a render could reach
 };
 
-// .wav is written as RF64 that turns itself into a plain WAV on closing
-// when it stays under the 4 GiB that a WAV's 32-bit sizes can count.
+// .wav becomes plain WAV or RF64 by the length to be written (wavFormatFor).
 const Container kContainers[] = {
     {"wav", SF_FORMAT_RF64, "WAV", true, true, false, 0},
     {"aiff", SF_FORMAT_AIFF, "AIFF", true, true, false, k32BitSizes},
@@ -134,7 +133,18 @@ int soundFormatFor(const std::string& path, int bits, int channels, int sampleRa
     return format;
 }
 
-SoundWriter::SoundWriter(const std::string& path, int channels, int sampleRate, int bits)
+int wavFormatFor(int format, int channels, long long expectedFrames) {
+    // The same headroom as checkFits: a known length that fits is written as
+    // plain WAV, whose writer honours switching the PEAK chunk off.
+    const long long bytesPerFrame = static_cast<long long>(channels) * bytesPerSample(format);
+    const long long headroom = 1 << 16;
+    const int sample = format & SF_FORMAT_SUBMASK;
+    if (expectedFrames > 0 && expectedFrames <= (k32BitSizes - headroom) / bytesPerFrame)
+        return SF_FORMAT_WAV | sample;
+    return SF_FORMAT_RF64 | sample;
+}
+
+SoundWriter::SoundWriter(const std::string& path, int channels, int sampleRate, int bits, long long expectedFrames)
     : path_(path) {
     SF_INFO info{};
     info.channels = channels;
@@ -144,8 +154,16 @@ SoundWriter::SoundWriter(const std::string& path, int channels, int sampleRate, 
     const Container* container = containerFor(path, &ext);
     containerName_ = container->name;
     maxBytes_ = container->maxBytes;
-    rf64_ = container->major == SF_FORMAT_RF64;
     bytesPerFrame_ = static_cast<long long>(channels) * bytesPerSample(info.format);
+    if (ext == "wav") {
+        info.format = wavFormatFor(info.format, channels, expectedFrames);
+        // A plain WAV cannot grow past its size fields: a longer input than
+        // announced stops with an error instead of a broken file.
+        if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV)
+            maxBytes_ = k32BitSizes;
+    }
+    rf64_ = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64;
+    wav_ = rf64_ || ext == "wav";
     temp_ = std::make_unique<AtomicFile>(path);
     file_ = sf_open(temp_->tempPath().c_str(), SFM_WRITE, &info);
     if (!file_)
@@ -154,8 +172,9 @@ SoundWriter::SoundWriter(const std::string& path, int channels, int sampleRate, 
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     // No PEAK chunk in float files: keeping it scans every sample a second
     // time (an eighth of a render's time); render prints the peaks itself.
+    // The RF64 writer adds one regardless; it is blanked after closing.
     sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    if (ext == "wav")
+    if (ext == "wav" && rf64_)
         sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
 }
 
@@ -187,9 +206,9 @@ void SoundWriter::commit() {
     file_ = nullptr;
     if (err != 0)
         throw HostError(path_, std::string("write error: ") + sf_error_number(err));
-    if (rf64_) {
-        plainFloatFormatChunk(temp_->tempPath());
+    if (rf64_)
         blankPeakChunk(temp_->tempPath());
-    }
+    if (wav_)
+        plainFloatFormatChunk(temp_->tempPath());
     temp_->commit();
 }

@@ -31,7 +31,8 @@ private:
 class SoundWriter {
 public:
     // bits 0 means 32-bit float where the container holds it.
-    SoundWriter(const std::string& path, int channels, int sampleRate, int bits);
+    // expectedFrames (0: unknown) picks plain WAV or RF64 for .wav.
+    SoundWriter(const std::string& path, int channels, int sampleRate, int bits, long long expectedFrames = 0);
     ~SoundWriter();
     SoundWriter(const SoundWriter&) = delete;
     SoundWriter& operator=(const SoundWriter&) = delete;
@@ -50,7 +51,8 @@ private:
     std::string formatName_;
     std::string containerName_;
     long long maxBytes_ = 0;  // 0: no limit
-    bool rf64_ = false;       // written as RF64, whose header is mended after closing
+    bool rf64_ = false;       // written as RF64, whose PEAK chunk is blanked after closing
+    bool wav_ = false;        // WAV or RF64, whose float format chunk is mended after closing
     long long bytesPerFrame_ = 4;
     long long framesWritten_ = 0;
 };
@@ -59,3 +61,8 @@ private:
 // for an unknown extension or a sample size the container cannot hold.
 int soundFormatFor(const std::string& path, int bits, int channels, int sampleRate,
                    std::string* name);
+
+// The libsndfile format for a .wav of that sample format: plain WAV when
+// expectedFrames is known and fits its 32-bit sizes, else RF64 that turns
+// itself into a plain WAV on closing if it stayed small.
+int wavFormatFor(int format, int channels, long long expectedFrames);

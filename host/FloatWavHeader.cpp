@@ -25,6 +25,38 @@ const unsigned char kFloatGuid[16] = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 
                                       0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 constexpr uint32_t kExtensibleSize = 40, kPlainSize = 18;
 
+// The plain WAV writer leaves out the extension size of a float format
+// chunk (16 bytes, not 18), and sox warns about that too. Its header ends in
+// a padding chunk before the samples: the format chunk takes two of its
+// bytes, the chunks between move up, and no sample moves.
+void widenFloatFormatChunk(FILE* file, unsigned char* head, size_t got, const std::string& path) {
+    if (le32(head + 16) != 16 || head[20] != 3 || head[21] != 0)
+        return;
+    const size_t fmtEnd = 12 + 8 + 16;
+    size_t at = fmtEnd;
+    for (;;) {
+        if (at + 8 > got || std::memcmp(head + at, "data", 4) == 0)
+            return;
+        const uint32_t size = le32(head + at + 4);
+        if (at + 8 + size > got)
+            return;
+        if ((std::memcmp(head + at, "PAD ", 4) == 0 || std::memcmp(head + at, "JUNK", 4) == 0) && size >= 2 &&
+            size % 2 == 0)
+            break;
+        at += 8 + size + (size & 1);
+    }
+    const uint32_t padSize = le32(head + at + 4);
+    const size_t length = at + 8 + padSize;
+    std::memmove(head + fmtEnd + 2, head + fmtEnd, at + 8 - fmtEnd);
+    putLe(head + 16, kPlainSize, 4);
+    putLe(head + fmtEnd, 0, 2);  // no extension
+    unsigned char* pad = head + at + 2;
+    putLe(pad + 4, padSize - 2, 4);
+    std::memset(pad + 8, 0, padSize - 2);
+    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(head, 1, length, file) != length || std::fflush(file) != 0)
+        throw HostError(path, "cannot rewrite the WAV header");
+}
+
 }  // namespace
 
 void plainFloatFormatChunk(const std::string& path) {
@@ -36,9 +68,14 @@ void plainFloatFormatChunk(const std::string& path) {
         throw HostError(path, "cannot rewrite the WAV header");
     unsigned char head[256];
     const size_t got = std::fread(head, 1, sizeof head, file.get());
-    // RIFF, WAVE, then a JUNK chunk directly followed by the format chunk.
-    if (got < 20 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0 ||
-        std::memcmp(head + 12, "JUNK", 4) != 0)
+    if (got < 20 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return;
+    if (std::memcmp(head + 12, "fmt ", 4) == 0) {
+        widenFloatFormatChunk(file.get(), head, got, path);
+        return;
+    }
+    // Else RIFF, WAVE, then a JUNK chunk directly followed by the format chunk.
+    if (std::memcmp(head + 12, "JUNK", 4) != 0)
         return;
     const uint32_t junk = le32(head + 16);
     if (junk % 2 != 0 || 20 + junk + 8 + kExtensibleSize > got)

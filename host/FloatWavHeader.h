@@ -1,5 +1,6 @@
-// libsndfile writes 32-bit float WAV (through self-downgrading RF64) with
-// the extensible format chunk. Readers such as sox take that chunk as
+// libsndfile writes 32-bit float WAV with the extensible format chunk when
+// it goes through self-downgrading RF64, and without the extension size
+// when it writes plain WAV. Readers such as sox take that chunk as
 // missing its extended part and warn on every file; the plain float form
 // (format 3, 18 bytes, no extension) is what they expect.
 #pragma once
@@ -8,8 +9,10 @@
 
 // Rewrites the header of a finished WAV file in place: an extensible float
 // format chunk becomes the plain one, and the JUNK chunk in front of it
-// grows by the bytes saved, so no sample moves. Any other file is left as
-// it is. Throws HostError when the file cannot be rewritten.
+// grows by the bytes saved; a 16-byte float format chunk gains its
+// extension size from the padding chunk before the samples. No sample
+// moves. Any other file is left as it is. Throws HostError when the file
+// cannot be rewritten.
 void plainFloatFormatChunk(const std::string& path);
 
 // The RF64 writer adds a PEAK chunk to every float file whatever it is

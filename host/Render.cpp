@@ -238,9 +238,9 @@ void render(const RenderOptions& o) {
     for (auto& stage : stages)
         stage->start(rate, o.blockSize, chunk, o.accumulate, o.automationStep, notes);
 
-    SoundWriter writer(o.output, outs, rate, o.bits);
     const long long tailFrames = std::llround(o.tailSeconds * rate);
     const long long expected = source->frames() > 0 ? source->frames() + tailFrames : 0;
+    SoundWriter writer(o.output, outs, rate, o.bits, expected);
     writer.checkFits(expected);
     for (const std::string& text : notes)
         if (!o.quiet)

@@ -164,22 +164,26 @@ TEST_F(RenderTest, ForcedProgressEndsAtFullAndIsClearedBeforeTheSummary) {
     EXPECT_EQ(r.err, "");  // no terminal, nothing forced: no bar
 }
 
-TEST_F(RenderTest, WavOutputCanGrowPastFourGibibytesYetStaysPlainWavWhenSmall) {
+TEST_F(RenderTest, SmallWavOutputIsPlainWavWithoutPeakChunkAndRendersTheSameBytes) {
     writeSound(path("in.wav"), testSignal(2, 3000));
     RunResult r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "-q", "--bits", "16"});
     ASSERT_EQ(r.status, 0) << r.err;
-    // Written as RF64, which keeps room for its 64-bit sizes in a JUNK chunk
-    // and turned back into a plain WAV on closing.
+    // A known length under 4 GiB: plain WAV, the format chunk first.
     const std::string head = slurp(path("out.wav")).substr(0, 16);
     EXPECT_EQ(head.substr(0, 4), "RIFF");
-    EXPECT_EQ(head.substr(8, 8), "WAVEJUNK");
+    EXPECT_EQ(head.substr(8, 8), "WAVEfmt ");
     EXPECT_EQ(readSound(path("out.wav")).frames(), 3000);
 
-    // RF64's float files carry a PEAK chunk stamped with the time of
-    // writing: renders of the same audio would differ from second to second.
+    // A PEAK chunk is stamped with the time of writing: renders of the same
+    // audio would differ from second to second.
     r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("float.wav"), "-q"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(slurp(path("float.wav")).substr(0, 512).find("PEAK"), std::string::npos);
+    const std::string first = slurp(path("float.wav"));
+    EXPECT_EQ(first.substr(0, 512).find("PEAK"), std::string::npos);
+    EXPECT_EQ(first.substr(0, 4), "RIFF");
+    r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("float.wav"), "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(slurp(path("float.wav")) == first);
 }
 
 TEST_F(RenderTest, ChainRunsEachPluginWithItsOwnSettingsAndCompensatesTheSummedDelay) {
