@@ -20,7 +20,7 @@
 namespace stretch {
 
 // Frames the filter runs over before the stage shapes them.
-constexpr int32_t frames = 64;
+constexpr int32_t frames = 128;
 
 struct Output {
     float* left;

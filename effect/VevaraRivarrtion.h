@@ -94,5 +94,5 @@ private:
     AudioPath path = fastestAudioPath();
     // One stretch of filtered frames, left and right per frame
     // (StretchProcessing.h).
-    double filtered[2 * 64];
+    double filtered[2 * 128];
 };
