@@ -2,12 +2,7 @@
 # Fails when AVX (VEX-encoded) code appears outside the AVX2 audio path
 # (functions with Avx2 in their name): anywhere else it would run on
 # processors without AVX, which the run-time choice keeps off that path.
-execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn "${MODULE}"
-  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${OBJDUMP} failed on ${MODULE}: ${errors}")
-endif()
-string(REGEX REPLACE "[0-9a-f]+ <[^>\n]*Avx2[^>\n]*>:\n([^\n]+\n)*" "" listing "${listing}")
+include(${CMAKE_CURRENT_LIST_DIR}/ModuleListing.cmake)
 string(REGEX MATCHALL "\tv[a-z0-9]+[\t ][^\n]*%[xy]mm[^\n]*" vex "${listing}")
 if(vex)
   list(LENGTH vex count)

@@ -165,6 +165,21 @@ public:
         return true;
     }
 
+    // The group shaped in lanes, by the pack's checked rounding where it has
+    // one and holds, exactly otherwise; false if a peak would rise.
+    template <class Shape>
+    bool inLanes(Shape shape, typename P::F& out) const
+    {
+        if constexpr (P::checkedRounding) {
+            CheckedRounding<P> checked;
+            const bool done = normalise(shape(checked), out, checked);
+            if (checked.held())
+                return done;
+        }
+        ExactRounding<P> exact;
+        return normalise(shape(exact), out, exact);
+    }
+
     // The group frame by frame through processPair(left, right, drive).
     typename P::F inOrder(D x, float drive, int count)
     {
@@ -241,17 +256,9 @@ public:
     }
 
 private:
-    // The group in lanes; false if a peak would rise.
     bool lanes(D x, float usableDrive, typename P::F& out) const
     {
-        if constexpr (P::checkedRounding) {
-            CheckedRounding<P> checked;
-            const bool done = peaks.normalise(shape(x, usableDrive, checked), out, checked);
-            if (checked.held())
-                return done;
-        }
-        ExactRounding<P> exact;
-        return peaks.normalise(shape(x, usableDrive, exact), out, exact);
+        return peaks.inLanes([&](auto& round) { return shape(x, usableDrive, round); }, out);
     }
 
     // The first form: the input peak is positive.
@@ -293,17 +300,9 @@ public:
     }
 
 private:
-    // The group in lanes; false if a peak would rise.
     bool lanes(D x, float usableDrive, typename P::F& out) const
     {
-        if constexpr (P::checkedRounding) {
-            CheckedRounding<P> checked;
-            const bool done = peaks.normalise(shape(x, usableDrive, checked), out, checked);
-            if (checked.held())
-                return done;
-        }
-        ExactRounding<P> exact;
-        return peaks.normalise(shape(x, usableDrive, exact), out, exact);
+        return peaks.inLanes([&](auto& round) { return shape(x, usableDrive, round); }, out);
     }
 
     template <class Round>
