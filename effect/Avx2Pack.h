@@ -47,17 +47,6 @@ struct Avx2 {
     static D negateWhere(D m, D v) { return _mm256_xor_pd(v, _mm256_and_pd(m, _mm256_set1_pd(-0.0))); }
 
     static D roundToFloat(D v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
-    static constexpr bool fastRounding = true;
-    // The stages too round in the integer unit, checked (StageLanes.h).
-    static constexpr bool checkedRounding = true;
-    // Half up in the integer unit, as Sse2::roundFast: short latency, right
-    // wherever it equals roundToFloat (which callers check).
-    static D roundFast(D v)
-    {
-        const __m256i up = _mm256_add_epi64(_mm256_castpd_si256(v), _mm256_set1_epi64x(0x10000000));
-        return _mm256_castsi256_pd(_mm256_and_si256(up, _mm256_set1_epi64x(~static_cast<long long>(0x1FFFFFFF))));
-    }
-    static D ne(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
 
     static double lane(D v, int i)
     {

@@ -55,7 +55,6 @@ struct Scalar {
     static constexpr bool packedMath = false;
     // Rounding to float takes the conversion every time.
     static constexpr bool fastRounding = false;
-    static constexpr bool checkedRounding = false;
 
     static D broadcast(double c) { return {c, c}; }
     static D pairOf(double left, double right) { return {left, right}; }
@@ -162,10 +161,9 @@ struct Sse2 {
     using Frame = Sse2;
     static constexpr int frames = 1;
     static constexpr bool packedMath = true;
-    // The filter rounds in the integer unit; the stages convert, since
-    // checking the integer unit's rounding costs more than it saves here.
+    // The filter rounds in the integer unit (roundFast, checked there); the
+    // stages convert, since checking it costs more than it saves in them.
     static constexpr bool fastRounding = true;
-    static constexpr bool checkedRounding = false;
 
     static D broadcast(double c) { return _mm_set1_pd(c); }
     static D pairOf(double left, double right) { return _mm_set_pd(right, left); }
@@ -184,7 +182,6 @@ struct Sse2 {
     static D ge(D a, D b) { return _mm_cmpge_pd(a, b); }
     static D le(D a, D b) { return _mm_cmple_pd(a, b); }
     static D eq(D a, D b) { return _mm_cmpeq_pd(a, b); }
-    static D ne(D a, D b) { return _mm_cmpneq_pd(a, b); }
     static D bitOr(D a, D b) { return _mm_or_pd(a, b); }
     static D bitAnd(D a, D b) { return _mm_and_pd(a, b); }
     static bool any(D m) { return _mm_movemask_pd(m) != 0; }

@@ -14,31 +14,6 @@
 #include "PackedMath.h"
 #include "SoftClipStage.h"
 
-// Rounding to float of a stage's steps. Exact: the conversion. Checked:
-// the integer unit's short-latency rounding, with the conversion beside it
-// off the chain; where any lane of a group differs (a tie, a value outside
-// the normal floats, NaN, another rounding mode) the group is done again
-// exactly.
-template <class P>
-struct ExactRounding {
-    using D = typename P::D;
-    D operator()(D v) { return P::roundToFloat(v); }
-};
-
-template <class P>
-struct CheckedRounding {
-    using D = typename P::D;
-    CheckedRounding() : mismatch(P::zero()) {}
-    D operator()(D v)
-    {
-        const D fast = P::roundFast(v);
-        mismatch = P::bitOr(mismatch, P::ne(fast, P::roundToFloat(v)));
-        return fast;
-    }
-    bool held() const { return !P::any(mismatch); }
-    D mismatch;
-};
-
 // The results last produced, for the stage's outLeft and outRight.
 template <class P>
 class LastFrame {
@@ -153,31 +128,15 @@ public:
 
     // Both normalisations with the peaks unchanged; false if a shaped or a
     // normalised value would raise its peak.
-    template <class Round>
-    bool normalise(D s, typename P::F& out, Round& round) const
+    bool normalise(D s, typename P::F& out) const
     {
         if (P::any(P::gt(s, shapedPeak)))
             return false;
-        const D n = round(P::mul(P::mul(shapedRecip, inPeak), s));
+        const D n = P::roundToFloat(P::mul(shapedScale, s));
         if (P::any(P::gt(n, normPeak)))
             return false;
-        out = P::flushFloats(P::toFloats(P::mul(P::mul(normRecip, inPeak), n)));
+        out = P::flushFloats(P::toFloats(P::mul(normScale, n)));
         return true;
-    }
-
-    // The group shaped in lanes, by the pack's checked rounding where it has
-    // one and holds, exactly otherwise; false if a peak would rise.
-    template <class Shape>
-    bool inLanes(Shape shape, typename P::F& out) const
-    {
-        if constexpr (P::checkedRounding) {
-            CheckedRounding<P> checked;
-            const bool done = normalise(shape(checked), out, checked);
-            if (checked.held())
-                return done;
-        }
-        ExactRounding<P> exact;
-        return normalise(shape(exact), out, exact);
     }
 
     // The group frame by frame through processPair(left, right, drive).
@@ -198,6 +157,9 @@ public:
     }
 
     D inPeak, shapedPeak, shapedRecip, normPeak, normRecip;
+    // The reciprocals times the input peak, as each normalisation takes them
+    // first: the product of two floats, exact, so taken once here.
+    D shapedScale, normScale;
     // 1 / inPeak, unrounded.
     D inPeakRecip;
     // The first form of the arctangent's quotient holds (never otherwise
@@ -214,6 +176,8 @@ private:
         normPeak = P::pairOf(stage.normPeakLeft, stage.normPeakRight);
         normRecip = P::pairOf(stage.normRecipLeft, stage.normRecipRight);
         inPeakRecip = P::div(P::broadcast(1.0), inPeak);
+        shapedScale = P::mul(shapedRecip, inPeak);
+        normScale = P::mul(normRecip, inPeak);
         positivePeaks = P::all(P::ge(inPeak, P::zero()));
     }
     void save()
@@ -258,27 +222,32 @@ public:
 private:
     bool lanes(D x, float usableDrive, typename P::F& out) const
     {
-        return peaks.inLanes([&](auto& round) { return shape(x, usableDrive, round); }, out);
+        return peaks.normalise(shape(x, usableDrive), out);
     }
 
     // The first form: the input peak is positive.
-    template <class Round>
-    D shape(D x, float usableDrive, Round& round) const
+    D shape(D x, float usableDrive) const
     {
         const D p = peaks.inPeak;
         const D one = P::broadcast(1.0);
         // x * drive is exact in double, so its rounding is the float product.
-        const D a = round(P::mul(x, P::broadcast(usableDrive)));
-        const D y = round(P::add(P::absolute(a), P::broadcast(1e-10)));
-        const D r = round(P::div(one, P::add(y, p)));
-        const D q = round(P::mul(P::sub(p, y), r));
-        const D angle = round(P::mul(P::sub(one, q), quarterPi));
+        const D a = P::roundToFloat(P::mul(x, P::broadcast(usableDrive)));
+        // Where |a| >= 2^-9, 1e-10 is under half its ulp: the sum rounds to
+        // nearest back to |a|.
+        const D magnitude = P::absolute(a);
+        const D y = nearest && P::all(P::ge(magnitude, P::broadcast(0x1p-9)))
+                        ? magnitude
+                        : P::roundToFloat(P::add(magnitude, P::broadcast(1e-10)));
+        const D r = P::roundToFloat(P::div(one, P::add(y, p)));
+        const D q = P::roundToFloat(P::mul(P::sub(p, y), r));
+        const D angle = P::roundToFloat(P::mul(P::sub(one, q), quarterPi));
         return P::negateWhere(P::lt(a, P::zero()), angle);
     }
 
     FuzzPeaks<AtanFuzzStage, P> peaks;
     const std::atomic<float>& drive;
     D quarterPi;
+    const bool nearest = packs::roundsToNearest();
 };
 
 template <class P>
@@ -302,11 +271,10 @@ public:
 private:
     bool lanes(D x, float usableDrive, typename P::F& out) const
     {
-        return peaks.inLanes([&](auto& round) { return shape(x, usableDrive, round); }, out);
+        return peaks.normalise(shape(x, usableDrive), out);
     }
 
-    template <class Round>
-    D shape(D x, float usableDrive, Round& round) const
+    D shape(D x, float usableDrive) const
     {
         // x * drive / p through the reciprocal, off the division's latency;
         // it is within 2^-51 of the quotient, so where everything within
@@ -315,7 +283,7 @@ private:
         D quotient = P::mul(product, peaks.inPeakRecip);
         if (!packs::roundingSettled<P>(quotient, P::mul(P::absolute(quotient), P::broadcast(0x1p-49))))
             quotient = P::div(product, peaks.inPeak);
-        const D v = round(quotient);
+        const D v = P::roundToFloat(quotient);
         const D sigma = P::select(P::lt(v, P::zero()), P::broadcast(1.0), P::broadcast(-1.0));
         return packs::signedOneMinusExp<P>(v, sigma, nearest);
     }

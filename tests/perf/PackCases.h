@@ -164,6 +164,8 @@ void expectStageLanesMatchProcessPair()
             if (i % 500 == 0)
                 frames.insert(frames.end(), odd.begin(), odd.end());
         }
+        // Shaped values around |x drive| = 2^-9, below which the arctangent's
+        // 1e-10 moves the sum's float.
         const std::atomic<float> atomicDrive{drive};
         {
             AtanFuzzStage stage, twin;
@@ -172,6 +174,18 @@ void expectStageLanesMatchProcessPair()
                 expectSameAsProcessPair<P>(lanes, twin, frames, [&](float l, float r) { twin.processPair(l, r, drive); });
             }
             EXPECT_EQ(std::memcmp(&stage, &twin, sizeof stage), 0) << "state after the run";
+        }
+        {
+            // Around |x drive| = 2^-9, below which the arctangent's 1e-10
+            // moves the sum's float; from fresh peaks, as small as these, so
+            // that the move reaches the output.
+            std::vector<float> edges;
+            float edge = 0x1p-9f / fuzzUsableDrive(drive);
+            for (int step = 0; step < 16; ++step, edge = std::nextafter(edge, 0.0f))
+                edges.insert(edges.end(), {edge, -edge, std::nextafter(edge, 1.0f), edge});
+            AtanFuzzStage stage, twin;
+            typename AtanFuzzStage::template Lanes<P> lanes(stage, atomicDrive);
+            expectSameAsProcessPair<P>(lanes, twin, edges, [&](float l, float r) { twin.processPair(l, r, drive); });
         }
         {
             ExpFuzzStage stage, twin;
