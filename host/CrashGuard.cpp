@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -20,6 +21,17 @@ struct sigaction previous[kSignalCount];
 const char* volatile currentPlugin = nullptr;
 const char* volatile currentCall = nullptr;
 volatile int currentOpcode = -1;
+
+// The plug-in's last call that returned. A plug-in that damages memory
+// brings the host down later, in its own code: the handler blames that
+// call. Two slots, so that the handler never reads one half written.
+struct LastCall {
+    char plugin[4096];
+    const char* call;
+    int opcode;
+};
+LastCall lastCalls[2];
+volatile sig_atomic_t lastSlot = -1;
 
 // Fixed slots, since the handler may not allocate.
 constexpr int kTempSlots = 32;
@@ -58,6 +70,38 @@ void putNumber(char* line, size_t& len, int value) {
         line[len++] = digits[--n];
 }
 
+void putCall(char* line, size_t& len, const char* call, int opcode) {
+    put(line, len, call);
+    if (opcode < 0)
+        return;
+    put(line, len, " (");
+    if (opcode < static_cast<int>(sizeof kOpcodeNames / sizeof kOpcodeNames[0])) {
+        put(line, len, kOpcodeNames[opcode]);
+    } else {
+        put(line, len, "opcode ");
+        putNumber(line, len, opcode);
+    }
+    put(line, len, ")");
+}
+
+bool same(const char* a, const char* b) {
+    while (*a && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
+void putAfter(char* line, size_t& len, const LastCall& last) {
+    if (same(last.call, "loading the library")) {
+        put(line, len, "after the plug-in's library was loaded");
+    } else if (same(last.call, "unloading the library")) {
+        put(line, len, "after the plug-in's library was unloaded");
+    } else {
+        put(line, len, "after the plug-in's ");
+        putCall(line, len, same(last.call, "the entry point") ? "entry point" : last.call, last.opcode);
+        put(line, len, " returned");
+    }
+}
+
 void removeTempFiles() {
     for (int i = 0; i < kTempSlots; ++i)
         if (tempUsed[i])
@@ -72,8 +116,10 @@ extern "C" void onCrash(int sig) {
     removeTempFiles();
     const char* plugin = currentPlugin;
     const char* call = currentCall;
-    if (!plugin || !call || which == kSignalCount) {
-        // Not inside a plug-in: let the previous handler (or the default
+    const int slot = lastSlot;
+    const bool inCall = plugin && call;
+    if (which == kSignalCount || (!inCall && slot < 0)) {
+        // No plug-in to blame: let the previous handler (or the default
         // action) see the signal as if the guard were not there.
         if (which < kSignalCount)
             ::sigaction(sig, &previous[which], nullptr);
@@ -85,21 +131,20 @@ extern "C" void onCrash(int sig) {
     char line[1024];
     size_t len = 0;
     put(line, len, "fxhost: ");
-    put(line, len, plugin);
-    put(line, len, ": the plug-in crashed (");
-    put(line, len, kSignalNames[which]);
-    put(line, len, ") in ");
-    put(line, len, call);
-    const int opcode = currentOpcode;
-    if (opcode >= 0) {
-        put(line, len, " (");
-        if (opcode < static_cast<int>(sizeof kOpcodeNames / sizeof kOpcodeNames[0])) {
-            put(line, len, kOpcodeNames[opcode]);
-        } else {
-            put(line, len, "opcode ");
-            putNumber(line, len, opcode);
-        }
-        put(line, len, ")");
+    if (inCall) {
+        put(line, len, plugin);
+        put(line, len, ": the plug-in crashed (");
+        put(line, len, kSignalNames[which]);
+        put(line, len, ") in ");
+        putCall(line, len, call, currentOpcode);
+    } else {
+        const LastCall& last = lastCalls[slot];
+        put(line, len, last.plugin);
+        put(line, len, ": crashed (");
+        put(line, len, kSignalNames[which]);
+        put(line, len, ") ");
+        putAfter(line, len, last);
+        put(line, len, "; the plug-in has likely damaged memory");
     }
     line[len++] = '\n';
     ssize_t ignored = ::write(STDERR_FILENO, line, len);
@@ -135,6 +180,16 @@ PluginCall::PluginCall(const std::string& plugin, const char* call, int opcode) 
 }
 
 PluginCall::~PluginCall() {
+    if (!plugin_) {
+        const int slot = lastSlot == 0 ? 1 : 0;
+        LastCall& last = lastCalls[slot];
+        const size_t n = std::min(std::strlen(currentPlugin), sizeof last.plugin - 1);
+        std::memcpy(last.plugin, currentPlugin, n);
+        last.plugin[n] = '\0';
+        last.call = currentCall;
+        last.opcode = currentOpcode;
+        lastSlot = slot;
+    }
     currentPlugin = plugin_;
     currentCall = call_;
     currentOpcode = opcode_;

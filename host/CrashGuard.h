@@ -1,8 +1,10 @@
 // A plug-in that crashes takes fxhost with it. The guard turns that into
 // one line naming the plug-in, the signal and the call it was in, removes
-// the temporary files it was told about and exits with status 3. Nothing
-// else in the process is touched: a crash outside a plug-in call goes on
-// to whatever handled the signal before.
+// the temporary files it was told about and exits with status 3. A crash
+// outside any call once a plug-in has run is most likely memory the
+// plug-in damaged: it is reported the same way, naming the last call that
+// returned. A crash before that goes on to whatever handled the signal
+// before.
 #pragma once
 
 #include <string>

@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
                "  fxhost analyze build/VevaraRivarrtion.so --out plots/\n"
                "\n"
                "Run 'fxhost COMMAND -h' for a command's options.\n"
-               "Exit status: 0 ok, 1 runtime failure (files, plug-in), 2 usage error, 3 the plug-in crashed.");
+               "Exit status: 0 ok, 1 runtime failure (files, plug-in), 2 usage error, 3 the plug-in crashed\n"
+               "(or damaged memory, and fxhost went down after it returned).");
 
     InfoOptions infoOptions;
     SettingsArgs infoArgs;

@@ -1,6 +1,7 @@
 // A plug-in that crashes must not take fxhost's files with it: one line
 // naming plug-in, signal and call, status 3, no temporary file, an
 // existing output as it was.
+#include <regex>
 #include <set>
 
 #include "HostTestSupport.h"
@@ -41,6 +42,32 @@ TEST_F(CrashTest, ReportsThePluginSignalAndCallAndLeavesFilesAsTheyWere) {
         EXPECT_EQ(r.status, 3) << what << "\n" << r.err;
         EXPECT_EQ(r.err, "fxhost: " + plugin + ": " + c.message + "\n") << what;
         EXPECT_EQ(filesUnder(dir), before) << what;
+        EXPECT_EQ(slurp(path("out.wav")), "precious");
+    }
+}
+
+// Memory the plug-in damaged brings fxhost down later, in its own code: the
+// same line, status and care of the files, blaming the last call.
+TEST_F(CrashTest, ACrashAfterThePluginDamagedMemoryIsReportedAsItsOwn) {
+    writeSound(path("in.wav"), testSignal(2, 5000));
+    std::ofstream(path("out.wav")) << "precious";
+    const std::set<std::string> before = filesUnder(dir);
+    const std::string plugin = STANDIN_HEAPDAMAGE;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer stops the write itself, inside the call.
+    const std::regex line("fxhost: " + plugin + R"(: the plug-in crashed \(SIGABRT\) in processReplacing\n)");
+#else
+    const std::regex line("fxhost: " + plugin +
+                          R"(: crashed \(SIG(SEGV|ABRT)\) after the plug-in's .+ returned; )"
+                          R"(the plug-in has likely damaged memory\n)");
+#endif
+    for (const std::string out : {"out.wav", "new.wav"}) {
+        const RunResult r = run({"render", plugin, path("in.wav"), path(out)});
+        EXPECT_EQ(r.status, 3) << r.err;
+        // glibc may have said what it found first.
+        const size_t lastLine = r.err.rfind('\n', r.err.size() >= 2 ? r.err.size() - 2 : 0);
+        EXPECT_TRUE(std::regex_match(r.err.substr(lastLine == std::string::npos ? 0 : lastLine + 1), line)) << r.err;
+        EXPECT_EQ(filesUnder(dir), before) << out;
         EXPECT_EQ(slurp(path("out.wav")), "precious");
     }
 }

@@ -10,6 +10,11 @@
 //              1, 1/2 and 1/4, the rest stay silent; a long parameter name;
 //              answers a host's requests for its name, vendor and product
 //   entrycrash faults in its entry function
+//   heapdamage 2 in, 2 out, silent; in its first processReplacing writes
+//              past a block it allocated, over the allocator's record of
+//              the next one, and returns as if nothing happened: whatever
+//              touches that record next (the host's next malloc or free)
+//              goes down
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -18,7 +23,7 @@
 
 namespace {
 
-constexpr int kCrash = 1, kLatency = 2, kMono = 3, kGenerator = 4, kMany = 5, kEntryCrash = 6;
+constexpr int kCrash = 1, kLatency = 2, kMono = 3, kGenerator = 4, kMany = 5, kEntryCrash = 6, kHeapDamage = 7;
 constexpr int kManyOutputs = 18;
 constexpr int kDelay = 100;
 
@@ -27,6 +32,7 @@ struct StandIn {
     float gain = 0.5f;
     float previous = 0.0f;
     long long counter = 0;
+    bool damaged = false;
     float delayLine[2][kDelay] = {};
     int delayPos = 0;
 };
@@ -74,6 +80,19 @@ void processReplacing(AEffect* e, float** in, float** out, int32_t frames) {
         for (int c = 0; c < kManyOutputs; ++c)
             for (int32_t i = 0; i < frames; ++i)
                 out[c][i] = c % 2 == 0 && c < 6 ? in[0][i] * s.gain * 2.0f / static_cast<float>(1 << (c / 2)) : 0.0f;
+        return;
+    }
+    if (STANDIN_KIND == kHeapDamage) {
+        if (!s.damaged) {
+            // Left allocated: freeing it would show the damage inside the
+            // plug-in.
+            constexpr size_t kSize = 40008;  // ends where the next block's size is kept
+            volatile uintptr_t past = reinterpret_cast<uintptr_t>(std::malloc(kSize)) + kSize;
+            *reinterpret_cast<volatile uint64_t*>(past) = ~uint64_t{0};
+            s.damaged = true;
+        }
+        for (int c = 0; c < 2; ++c)
+            std::memset(out[c], 0, static_cast<size_t>(frames) * sizeof(float));
         return;
     }
     if (STANDIN_KIND == kCrash) {

@@ -51,4 +51,19 @@ TEST_F(ThirdPartyTest, ValuesAsTheEqualizerShowsThemAndTheCompressorsTwinNames) 
     EXPECT_NE(r.err.find("parameters 18, 19 share the name 'Crossover freq'"), std::string::npos) << r.err;
 }
 
+// This one writes past a block of its own at big blocks and fxhost goes
+// down later, outside any call into it.
+TEST_F(ThirdPartyTest, AFaultAfterTheDelayDamagedMemoryIsNamed) {
+    const std::string delay = "/usr/lib/vst/lsp-plugins/comp-delay-mono.so";
+    if (!fs::exists(delay))
+        GTEST_SKIP() << delay << " is not installed (Debian package lsp-plugins-vst)";
+    writeSound(path("in.wav"), testSignal(1, 20000));
+    std::ofstream(path("out.wav")) << "precious";
+    const RunResult r = run({"render", delay, path("in.wav"), path("out.wav"), "--block", "8192"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("fxhost: " + delay + ": "), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(path("out.wav")), "precious");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+}
+
 }  // namespace
