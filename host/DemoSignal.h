@@ -13,5 +13,5 @@ struct DemoSignal {
 
 constexpr double kDemoSeconds = 8.0;
 
-// channels 1 gives the mono sum, anything else stereo.
+// channels 1 gives the mean of the two, anything else stereo.
 DemoSignal makeDemoSignal(int channels, int sampleRate = 44100, double seconds = kDemoSeconds);

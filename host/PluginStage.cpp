@@ -28,7 +28,7 @@ void PluginStage::connect(int channels, const std::string& from, bool mixdown, s
             note(channelText + " into " + std::to_string(ins) + " inputs of " + name_ + "; the rest get silence");
     } else if (ins == 1 && mixdown) {
         routing_ = Routing::mixdown;
-        note(channelText + " mixed down to mono for " + name_);
+        note(channelText + " mixed down to mono (their mean) for " + name_);
     } else if (ins == 1 && outs == 1) {
         routing_ = Routing::perChannel;
         outChannels_ = channels;
@@ -38,7 +38,7 @@ void PluginStage::connect(int channels, const std::string& from, bool mixdown, s
     } else {
         throw HostError(from, channelText + ", but " + (name_ == slot_.plugin ? "the plug-in" : name_) + " has " +
                                   std::to_string(ins) + " input" +
-                                  (ins == 1 ? " (--mixdown feeds it the mono sum)" : "s"));
+                                  (ins == 1 ? " (--mixdown feeds it the mean of the channels)" : "s"));
     }
 }
 

@@ -7,7 +7,7 @@
 //     silence
 //   - more channels than a one-input, one-output plug-in has: one instance
 //     per channel, as workstations run mono effects on stereo tracks, or
-//     with `mixdown` one instance fed the mono sum
+//     with `mixdown` one instance fed the mean of the channels
 #pragma once
 
 #include <memory>

@@ -18,7 +18,7 @@ struct RenderOptions {
     int blockSize = 512;
     int automationStep = 32;
     bool accumulate = false;
-    bool mixdown = false;     // a one-input plug-in gets the mono sum, not an instance per channel
+    bool mixdown = false;     // a one-input plug-in gets the mean of the channels, not an instance per channel
     bool keepDelay = false;   // leave the plug-ins' reported delay in, not trimmed
     double tailSeconds = 0.0;
     int bits = 0;  // 0: 32-bit float where the container allows

@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(1, 1 << 20));
     renderCmd->add_flag("--mixdown", renderOptions.mixdown,
-                        "Feed a one-input plug-in the mono sum of the channels, not one instance per channel");
+                        "Feed a one-input plug-in the mean of the channels, not one instance per channel");
     renderCmd->add_flag("--no-delay-compensation", renderOptions.keepDelay,
                         "Keep the delay the plug-ins report in the output (by default it is trimmed from "
                         "the head and the tail is extended by as much)");

@@ -57,7 +57,7 @@ TEST_F(StandInRenderTest, DelayReportedOnceRunningIsShownAndCompensated) {
     EXPECT_EQ(kept.samples[5099 * 2], 0.5f);
 }
 
-TEST_F(StandInRenderTest, OneInputPluginRunsOnceForEveryChannelOrOnTheMonoSum) {
+TEST_F(StandInRenderTest, OneInputPluginRunsOnceForEveryChannelOrOnTheirMean) {
     const Sound in = testSignal(2, 3000);
     writeSound(path("in.wav"), in);
     RunResult r = run({"render", STANDIN_MONO, path("in.wav"), path("out.wav"), "--param", "Gain=0.3", "--block", "100"});
@@ -71,13 +71,14 @@ TEST_F(StandInRenderTest, OneInputPluginRunsOnceForEveryChannelOrOnTheMonoSum) {
 
     r = run({"render", STANDIN_MONO, path("in.wav"), path("mono.wav"), "--param", "Gain=0.3", "--mixdown"});
     ASSERT_EQ(r.status, 0) << r.err;
-    Sound sum{1, in.rate, {}};
+    EXPECT_NE(r.err.find("2 channels mixed down to mono (their mean)"), std::string::npos) << r.err;
+    Sound mean{1, in.rate, {}};
     for (long i = 0; i < in.frames(); ++i)
-        sum.samples.push_back((in.samples[static_cast<size_t>(2 * i)] + in.samples[static_cast<size_t>(2 * i + 1)]) *
-                              0.5f);
+        mean.samples.push_back((in.samples[static_cast<size_t>(2 * i)] + in.samples[static_cast<size_t>(2 * i + 1)]) *
+                               0.5f);
     const Sound mono = readSound(path("mono.wav"));
     ASSERT_EQ(mono.channels, 1);
-    EXPECT_EQ(mono.samples, monoStandIn(sum, 0, 0.3f));
+    EXPECT_EQ(mono.samples, monoStandIn(mean, 0, 0.3f));
 }
 
 TEST_F(StandInRenderTest, PluginWithoutInputsRendersForTheLengthOfInOrTheDemo) {
