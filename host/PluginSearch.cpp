@@ -35,6 +35,25 @@ namespace {
 
 bool isLibraryName(const fs::path& p) { return p.extension() == ".so"; }
 
+// The .so files in `folder` and below, links to files included. Links to
+// folders are not followed (one deep in a wine prefix leads to /), except
+// those right in `folder`, where packages link their plug-in folders from
+// elsewhere: those go to `linked`, for the caller to search in turn.
+void collectLibraries(const fs::path& folder, std::vector<fs::path>& files, std::vector<fs::path>* linked) {
+    std::error_code ec;
+    // Unreadable corners are skipped: a listing shows what it can.
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code typeError;
+        if (it->is_directory(typeError)) {
+            if (linked && it.depth() == 0 && it->is_symlink(typeError))
+                linked->push_back(it->path());
+        } else if (isLibraryName(it->path()) && it->is_regular_file(typeError)) {
+            files.push_back(it->path());
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> findPluginFiles(const std::vector<std::string>& folders, bool mustExist) {
@@ -59,21 +78,12 @@ std::vector<std::string> findPluginFiles(const std::vector<std::string>& folders
             continue;
         }
         std::vector<fs::path> files;
-        // Unreadable corners are skipped: a listing shows what it can.
-        fs::recursive_directory_iterator it(
-            folder, fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied,
-            ec);
-        std::set<fs::path> visitedFolders;
-        for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            std::error_code typeError;
-            if (it->is_directory(typeError)) {
-                // A link back up the tree would lead round for ever.
-                if (!visitedFolders.insert(fs::canonical(it->path(), typeError)).second)
-                    it.disable_recursion_pending();
-            } else if (isLibraryName(it->path()) && it->is_regular_file(typeError)) {
-                files.push_back(it->path());
-            }
-        }
+        std::vector<fs::path> linked;
+        collectLibraries(folder, files, &linked);
+        std::set<fs::path> walked{fs::canonical(folder, ec)};
+        for (const fs::path& link : linked)
+            if (walked.insert(fs::canonical(link, ec)).second)
+                collectLibraries(link, files, nullptr);
         std::sort(files.begin(), files.end());
         for (const fs::path& f : files)
             take(f);

@@ -9,7 +9,9 @@
 std::vector<std::string> pluginFolders();
 
 // Every .so file in the folders and their subfolders (a file named among
-// them is taken as it is), in folder order and sorted within each. A
+// them is taken as it is), in folder order and sorted within each. Links
+// to files are followed; links to folders only right in one of `folders`,
+// not further down. A
 // library reached twice (through a link, or a folder named twice) comes
 // once, under the path first seen. Throws HostError for a named folder or
 // file that does not exist when `mustExist` is set.

@@ -19,6 +19,11 @@ protected:
         fs::create_symlink(NO_ENTRY_PLUGIN, dir / "vst" / "helper.so");
         // The same plug-in reached twice is listed once.
         fs::create_directory_symlink(dir / "vst" / "sub", dir / "vst" / "again");
+        // A link to a folder right in a searched one is followed (packages
+        // link theirs so), one further down is not (a wine prefix's z:).
+        fs::create_directories(dir / "outside");
+        fs::create_symlink(STANDIN_MONO, dir / "outside" / "mono.so");
+        fs::create_directory_symlink(dir / "outside", dir / "vst" / "sub" / "deeper");
         std::ofstream(dir / "vst" / "notes.txt") << "not a library\n";
     }
 };
@@ -32,6 +37,7 @@ TEST_F(ListTest, ListsEveryPluginOnceAndReportsTheOneThatCrashed) {
     EXPECT_NE(r.out.find("Std5  Many Outs  Vevara Tests  2/18     " + path("vst/again/many.so") + "\n"),
               std::string::npos) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+    EXPECT_EQ(r.out.find("mono.so"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "fxhost: " + path("vst/again/crashy.so") + ": not listed: the plug-in crashed (SIGSEGV) while scanned\n");
 
     // The same as JSON, which python reads when it is there.
