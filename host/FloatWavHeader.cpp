@@ -57,6 +57,20 @@ void widenFloatFormatChunk(FILE* file, unsigned char* head, size_t got, const st
         throw HostError(path, "cannot rewrite the WAV header");
 }
 
+bool isExtensibleFloat(const unsigned char* fmt) {
+    return std::memcmp(fmt, "fmt ", 4) == 0 && le32(fmt + 4) == kExtensibleSize && fmt[8] == 0xFE && fmt[9] == 0xFF &&
+           std::memcmp(fmt + 8 + 24, kFloatGuid, sizeof kFloatGuid) == 0;
+}
+
+// The plain float chunk for an extensible one; `out` may be `extensible`.
+void putPlainFloat(unsigned char* out, const unsigned char* extensible) {
+    std::memmove(out + 8, extensible + 8, 16);  // channels, rate, byte rate, alignment, bits
+    std::memcpy(out, "fmt ", 4);
+    putLe(out + 4, kPlainSize, 4);
+    putLe(out + 8, 3, 2);   // IEEE float
+    putLe(out + 24, 0, 2);  // no extension
+}
+
 }  // namespace
 
 void plainFloatFormatChunk(const std::string& path) {
@@ -68,37 +82,52 @@ void plainFloatFormatChunk(const std::string& path) {
         throw HostError(path, "cannot rewrite the WAV header");
     unsigned char head[256];
     const size_t got = std::fread(head, 1, sizeof head, file.get());
-    if (got < 20 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+    if (got < 20 || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return;
+    auto rewrite = [&](size_t length) {
+        if (std::fseek(file.get(), 0, SEEK_SET) != 0 || std::fwrite(head, 1, length, file.get()) != length ||
+            std::fflush(file.get()) != 0)
+            throw HostError(path, "cannot rewrite the WAV header");
+    };
+    if (std::memcmp(head, "RF64", 4) == 0) {
+        // RF64, WAVE, ds64 (readers expect it at its own size: it cannot
+        // take the bytes saved), then the format chunk. A JUNK chunk after
+        // the plain format chunk fills the rest of the extensible one's place.
+        if (std::memcmp(head + 12, "ds64", 4) != 0)
+            return;
+        const uint32_t ds64 = le32(head + 16);
+        const size_t at = 20 + static_cast<size_t>(ds64) + (ds64 & 1);
+        if (ds64 > sizeof head || at + 8 + kExtensibleSize > got || !isExtensibleFloat(head + at))
+            return;
+        unsigned char* fmt = head + at;
+        putPlainFloat(fmt, fmt);
+        unsigned char* junk = fmt + 8 + kPlainSize;
+        std::memcpy(junk, "JUNK", 4);
+        putLe(junk + 4, kExtensibleSize - kPlainSize - 8, 4);
+        std::memset(junk + 8, 0, kExtensibleSize - kPlainSize - 8);
+        rewrite(at + 8 + kExtensibleSize);
+        return;
+    }
+    if (std::memcmp(head, "RIFF", 4) != 0)
         return;
     if (std::memcmp(head + 12, "fmt ", 4) == 0) {
         widenFloatFormatChunk(file.get(), head, got, path);
         return;
     }
-    // Else RIFF, WAVE, then a JUNK chunk directly followed by the format chunk.
+    // Else RIFF, WAVE, then a JUNK chunk directly followed by the format
+    // chunk, which grows by the bytes saved.
     if (std::memcmp(head + 12, "JUNK", 4) != 0)
         return;
     const uint32_t junk = le32(head + 16);
-    if (junk % 2 != 0 || 20 + junk + 8 + kExtensibleSize > got)
+    if (junk % 2 != 0 || 20 + junk + 8 + kExtensibleSize > got || !isExtensibleFloat(head + 20 + junk))
         return;
-    unsigned char* fmt = head + 20 + junk;
-    if (std::memcmp(fmt, "fmt ", 4) != 0 || le32(fmt + 4) != kExtensibleSize || fmt[8] != 0xFE || fmt[9] != 0xFF ||
-        std::memcmp(fmt + 8 + 24, kFloatGuid, sizeof kFloatGuid) != 0)
-        return;
-
     unsigned char plain[8 + kPlainSize];
-    std::memcpy(plain, "fmt ", 4);
-    putLe(plain + 4, kPlainSize, 4);
-    std::memcpy(plain + 8, fmt + 8, 16);  // channels, rate, byte rate, alignment, bits
-    putLe(plain + 8, 3, 2);               // IEEE float
-    putLe(plain + 24, 0, 2);              // no extension
+    putPlainFloat(plain, head + 20 + junk);
     const uint32_t newJunk = junk + (kExtensibleSize - kPlainSize);
     std::memset(head + 20, 0, junk + 8 + kExtensibleSize);
     putLe(head + 16, newJunk, 4);
     std::memcpy(head + 20 + newJunk, plain, sizeof plain);
-    const size_t length = 20 + junk + 8 + kExtensibleSize;
-    if (std::fseek(file.get(), 0, SEEK_SET) != 0 || std::fwrite(head, 1, length, file.get()) != length ||
-        std::fflush(file.get()) != 0)
-        throw HostError(path, "cannot rewrite the WAV header");
+    rewrite(20 + junk + 8 + kExtensibleSize);
 }
 
 void blankPeakChunk(const std::string& path) {

@@ -7,9 +7,10 @@
 
 #include <string>
 
-// Rewrites the header of a finished WAV file in place: an extensible float
-// format chunk becomes the plain one, and the JUNK chunk in front of it
-// grows by the bytes saved; a 16-byte float format chunk gains its
+// Rewrites the header of a finished WAV or RF64 file in place: an
+// extensible float format chunk becomes the plain one, and the JUNK chunk in
+// front of it grows by the bytes saved (in RF64, where ds64 comes first, a
+// JUNK chunk after it takes them); a 16-byte float format chunk gains its
 // extension size from the padding chunk before the samples. No sample
 // moves. Any other file is left as it is. Throws HostError when the file
 // cannot be rewritten.

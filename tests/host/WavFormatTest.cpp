@@ -36,31 +36,35 @@ TEST(WavFormat, PlainWavOnlyForAKnownLengthThatFits) {
 }
 
 // An unknown length goes through RF64, which shrinks back to a plain WAV:
-// its header is mended as the plain writer's is.
-TEST(WavFormat, UnknownLengthStaysSmallPlainFloatWithoutPeakChunk) {
-    const std::string path = ::testing::TempDir() + "wav_format_" + std::to_string(getpid()) + ".wav";
+// its header is mended as the plain writer's is. RF64 that stays RF64 (as
+// a .wav past 4 GiB does) gets the same plain float format chunk.
+TEST(WavFormat, FloatFilesGetThePlainFormatChunkAndNoPeakChunk) {
     std::vector<float> samples(2 * 1000);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<float>(i % 200) / 200.0f - 0.5f;
-    {
-        SoundWriter writer(path, 2, 44100, 0);
-        writer.write(samples.data(), 1000);
-        writer.commit();
+    for (const char* extension : {".wav", ".rf64"}) {
+        const std::string path = ::testing::TempDir() + "wav_format_" + std::to_string(getpid()) + extension;
+        {
+            SoundWriter writer(path, 2, 44100, 0);
+            writer.write(samples.data(), 1000);
+            writer.commit();
+        }
+        std::ifstream in(path, std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(file.substr(0, 4), extension == std::string(".wav") ? "RIFF" : "RF64");
+        EXPECT_EQ(file.substr(8, 8), extension == std::string(".wav") ? "WAVEJUNK" : "WAVEds64");
+        EXPECT_EQ(file.substr(0, 512).find("PEAK"), std::string::npos) << extension;
+        const size_t fmt = file.find("fmt ");
+        ASSERT_NE(fmt, std::string::npos);
+        EXPECT_EQ(file[fmt + 4], 18) << extension;
+        EXPECT_EQ(file[fmt + 8], 3) << extension;
+        EXPECT_EQ(file.substr(fmt + 8 + 16, 2), std::string(2, '\0')) << extension;
+        SoundReader reader(path);
+        std::vector<float> back(samples.size());
+        ASSERT_EQ(reader.read(back.data(), 1000), 1000) << extension;
+        EXPECT_EQ(back, samples) << extension;
+        std::remove(path.c_str());
     }
-    std::ifstream in(path, std::ios::binary);
-    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(file.substr(0, 4), "RIFF");
-    EXPECT_EQ(file.substr(8, 8), "WAVEJUNK");
-    EXPECT_EQ(file.substr(0, 512).find("PEAK"), std::string::npos);
-    const size_t fmt = file.find("fmt ");
-    ASSERT_NE(fmt, std::string::npos);
-    EXPECT_EQ(file[fmt + 4], 18);
-    EXPECT_EQ(file[fmt + 8], 3);
-    SoundReader reader(path);
-    std::vector<float> back(samples.size());
-    ASSERT_EQ(reader.read(back.data(), 1000), 1000);
-    EXPECT_EQ(back, samples);
-    std::remove(path.c_str());
 }
 
 }  // namespace
