@@ -99,7 +99,7 @@ int resolveProgram(const PluginInstance& plugin, const std::string& text) {
                       "program");
 }
 
-std::vector<AppliedParam> applySettings(const PluginInstance& plugin, const PluginSettings& settings) {
+AppliedSettings applySettings(const PluginInstance& plugin, const PluginSettings& settings) {
     // Resolve every name first so a typo late in the list fails before the
     // slow work of loading and searching.
     std::vector<int> indices;
@@ -107,16 +107,19 @@ std::vector<AppliedParam> applySettings(const PluginInstance& plugin, const Plug
         indices.push_back(resolveParameter(plugin, a));
     if (!settings.preset.empty())
         loadPreset(plugin, settings.preset, settings.forcePreset);
-    if (!settings.program.empty())
-        plugin.dispatch(effSetProgram, 0, resolveProgram(plugin, settings.program));
+    AppliedSettings applied;
+    if (!settings.program.empty()) {
+        applied.program = resolveProgram(plugin, settings.program);
+        plugin.dispatch(effSetProgram, 0, applied.program);
+        applied.programName = trimmed(plugin.programName());
+    }
     // Each value in turn: what one parameter shows may depend on another.
-    std::vector<AppliedParam> applied;
     for (size_t i = 0; i < indices.size(); ++i) {
         const ParamAssignment& a = settings.params[i];
         const int index = indices[i];
         const float value = resolveParamValue(plugin, index, a.value, "--param " + a.option);
         plugin.setParameter(index, value);
-        applied.push_back({index, plugin.getParameter(index), trimmed(plugin.paramName(index)),
+        applied.params.push_back({index, plugin.getParameter(index), trimmed(plugin.paramName(index)),
                            trimmed(plugin.paramDisplay(index)), trimmed(plugin.paramLabel(index))});
     }
     return applied;

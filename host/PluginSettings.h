@@ -31,6 +31,14 @@ struct AppliedParam {
     std::string name, display, label;
 };
 
+// What applySettings did, for the summary: the program selected (-1 for
+// none) and each parameter.
+struct AppliedSettings {
+    int program = -1;
+    std::string programName;
+    std::vector<AppliedParam> params;
+};
+
 // "Cutoff = 0.379 (1000 Hz)": the value sent and what the plug-in shows.
 std::string appliedText(const AppliedParam& applied);
 
@@ -46,7 +54,7 @@ int resolveParameter(const PluginInstance& plugin, const ParamAssignment& assign
 int resolveProgram(const PluginInstance& plugin, const std::string& text);
 
 // Preset first, then the program, then the parameters in the order given.
-std::vector<AppliedParam> applySettings(const PluginInstance& plugin, const PluginSettings& settings);
+AppliedSettings applySettings(const PluginInstance& plugin, const PluginSettings& settings);
 
 // "program 3, Cutoff=1000 Hz": the settings in a few words, for titles.
 std::string describeSettings(const PluginSettings& settings);

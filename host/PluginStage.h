@@ -52,8 +52,9 @@ public:
     // inputs: the connected channels, `frames` long; the outputs stay valid
     // until the next call.
     float* const* process(float* const* inputs, long long frames);
-    // What start() set each --param to (the same in every instance).
-    const std::vector<AppliedParam>& applied() const { return applied_; }
+    // What start() selected and set each --param to (the same in every
+    // instance).
+    const AppliedSettings& applied() const { return applied_; }
     // The delay the plug-in reports now.
     int latency() const { return first().initialDelay(); }
 
@@ -70,5 +71,5 @@ private:
     int inChannels_ = 0, outChannels_ = 0;
     std::vector<std::vector<float>> staging_, outBuffers_;
     std::vector<float*> inPtr_, outPtr_;
-    std::vector<AppliedParam> applied_;
+    AppliedSettings applied_;
 };

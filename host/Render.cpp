@@ -345,10 +345,15 @@ void render(const RenderOptions& o) {
         return;
     std::printf("rendered  %lld frames (%.3f s at %d Hz) from %s into %s (%s)\n", done,
                 double(done) / rate, rate, inName.c_str(), o.output.c_str(), writer.formatName().c_str());
-    for (size_t i = 0; i < stages.size(); ++i)
-        for (const AppliedParam& a : stages[i]->applied())
-            std::printf("param     %s%s\n", stages.size() > 1 ? (std::to_string(i + 1) + ": ").c_str() : "",
-                        appliedText(a).c_str());
+    for (size_t i = 0; i < stages.size(); ++i) {
+        const AppliedSettings& applied = stages[i]->applied();
+        const std::string slot = stages.size() > 1 ? std::to_string(i + 1) + ": " : "";
+        if (applied.program >= 0)
+            std::printf("program   %s%d%s\n", slot.c_str(), applied.program,
+                        applied.programName.empty() ? "" : (" (" + applied.programName + ")").c_str());
+        for (const AppliedParam& a : applied.params)
+            std::printf("param     %s%s\n", slot.c_str(), appliedText(a).c_str());
+    }
     for (int c = 0; c < outs; ++c) {
         double rms = done > 0 ? std::sqrt(sumSquares[static_cast<size_t>(c)] / done) : 0.0;
         std::printf("channel %d peak %7.2f dBFS  RMS %7.2f dBFS\n", c + 1, dbfs(peak[static_cast<size_t>(c)]),

@@ -137,10 +137,11 @@ TEST_F(PresetTest, EachPluginOfAChainGetsItsOwnPresetAndProgram) {
     RunResult r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("alone.wav"), "-q", "--preset",
                        path("ours.fxp"), "--program", "Init 2"});
     ASSERT_EQ(r.status, 0) << r.err;
-    r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("chain.wav"), "-q", "--chain", CHUNK_PLUGIN,
+    r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("chain.wav"), "--chain", CHUNK_PLUGIN,
              "--preset", "2:" + path("quarter.fxp"), "--program", "2:bright lead", "--preset", "1:" + path("ours.fxp"),
              "--program", "Init 2"});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nprogram   1: 2 (Init 2)\nprogram   2: 0 (Bright lead)\n"), std::string::npos) << r.out;
     const Sound alone = readSound(path("alone.wav")), chain = readSound(path("chain.wav"));
     ASSERT_EQ(alone.samples.size(), chain.samples.size());
     for (size_t i = 0; i < alone.samples.size(); ++i)
