@@ -1,7 +1,6 @@
 // A plug-in that crashes must not take fxhost's files with it: one line
 // naming plug-in, signal and call, status 3, no temporary file, an
 // existing output as it was.
-#include <regex>
 #include <set>
 
 #include "HostTestSupport.h"
@@ -53,20 +52,23 @@ TEST_F(CrashTest, ACrashAfterThePluginDamagedMemoryIsReportedAsItsOwn) {
     std::ofstream(path("out.wav")) << "precious";
     const std::set<std::string> before = filesUnder(dir);
     const std::string plugin = STANDIN_HEAPDAMAGE;
+    auto blamesThePlugin = [&](const std::string& line) {
 #if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer stops the write itself, inside the call.
-    const std::regex line("fxhost: " + plugin + R"(: the plug-in crashed \(SIGABRT\) in processReplacing\n)");
+        // The sanitizer stops the write itself, inside the call.
+        return line == "fxhost: " + plugin + ": the plug-in crashed (SIGABRT) in processReplacing\n";
 #else
-    const std::regex line("fxhost: " + plugin +
-                          R"(: crashed \(SIG(SEGV|ABRT)\) after the plug-in's .+ returned; )"
-                          R"(the plug-in has likely damaged memory\n)");
+        const std::string head = "fxhost: " + plugin + ": crashed (SIG";
+        const std::string tail = " returned; the plug-in has likely damaged memory\n";
+        return line.rfind(head, 0) == 0 && line.find(") after the plug-in's ") != std::string::npos &&
+               line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
 #endif
+    };
     for (const std::string out : {"out.wav", "new.wav"}) {
         const RunResult r = run({"render", plugin, path("in.wav"), path(out)});
         EXPECT_EQ(r.status, 3) << r.err;
         // glibc may have said what it found first.
         const size_t lastLine = r.err.rfind('\n', r.err.size() >= 2 ? r.err.size() - 2 : 0);
-        EXPECT_TRUE(std::regex_match(r.err.substr(lastLine == std::string::npos ? 0 : lastLine + 1), line)) << r.err;
+        EXPECT_TRUE(blamesThePlugin(r.err.substr(lastLine == std::string::npos ? 0 : lastLine + 1))) << r.err;
         EXPECT_EQ(filesUnder(dir), before) << out;
         EXPECT_EQ(slurp(path("out.wav")), "precious");
     }

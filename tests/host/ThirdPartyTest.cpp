@@ -57,12 +57,15 @@ TEST_F(ThirdPartyTest, AFaultAfterTheDelayDamagedMemoryIsNamed) {
     const std::string delay = "/usr/lib/vst/lsp-plugins/comp-delay-mono.so";
     if (!fs::exists(delay))
         GTEST_SKIP() << delay << " is not installed (Debian package lsp-plugins-vst)";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator leaves room past each block: the write damages nothing";
+#endif
     writeSound(path("in.wav"), testSignal(1, 20000));
     std::ofstream(path("out.wav")) << "precious";
     const RunResult r = run({"render", delay, path("in.wav"), path("out.wav"), "--block", "8192"});
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_NE(r.err.find("fxhost: " + delay + ": "), std::string::npos) << r.err;
-    EXPECT_EQ(slurp(path("out.wav")), "precious");
+    EXPECT_TRUE(slurp(path("out.wav")) == "precious");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
