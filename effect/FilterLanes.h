@@ -71,7 +71,9 @@ private:
         sum = Q::add(sum, Q::mul(b1, x1));
         sum = Q::sub(sum, Q::mul(a1, y1));
         sum = Q::sub(sum, Q::mul(a2, y2));
-        if (Q::fastRounding && nearest && Q::fastRoundable(sum))
+        // The rounding mode is read only here, off the usual path: reading it
+        // on every call cost short blocks a few percent.
+        if (Q::fastRounding && packs::roundsToNearest() && Q::fastRoundable(sum))
             return Q::roundFast(sum);
         return packs::flushTiny<Q>(Q::roundToFloat(sum));
     }
@@ -101,7 +103,6 @@ private:
     }
 
     BiquadFilter& filter;
-    const bool nearest = packs::roundsToNearest();
     D b0, b1, b2, a1, a2;
     D x1, x2, y1, y2;
 };
