@@ -1,7 +1,5 @@
 #include "Analyze.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Analysis.h"
 #include "AtomicFile.h"
 #include "BlockProcessor.h"
 #include "HostError.h"
@@ -115,16 +114,6 @@ Channels measure(const PluginLibrary& library, const AnalyzeOptions& o, const st
     plugin.resume();
     BlockProcessor(plugin, kBlock, accumulate).process(inPtr.data(), outPtr.data(), static_cast<long long>(n));
     plugin.suspend();
-    return out;
-}
-
-std::vector<std::complex<double>> spectrum(const std::vector<double>& x) {
-    const int n = static_cast<int>(x.size());
-    std::vector<double> in(x);
-    std::vector<std::complex<double>> out(static_cast<size_t>(n / 2 + 1));
-    fftw_plan plan = fftw_plan_dft_r2c_1d(n, in.data(), reinterpret_cast<fftw_complex*>(out.data()), FFTW_ESTIMATE);
-    fftw_execute(plan);
-    fftw_destroy_plan(plan);
     return out;
 }
 
@@ -238,7 +227,7 @@ std::string magnitudeResponse(const AnalyzeOptions& o, const Stimuli& st, const 
     std::vector<std::vector<double>> mag;
     for (const auto& ch : out) {
         std::vector<double> x(ch.begin(), ch.end());
-        auto X = spectrum(x);
+        auto X = analysis::realFft(std::move(x));
         std::vector<double> m(X.size());
         for (size_t k = 0; k < X.size(); ++k)
             m[k] = db(std::abs(X[k]) / kImpulseLevel);
@@ -257,7 +246,7 @@ std::string magnitudeResponse(const AnalyzeOptions& o, const Stimuli& st, const 
     plot.setX(10, o.sampleRate / 2.0, true);
     plot.setY(yMax - 78, yMax);
     const std::string note = addOutputs(plot, out, [&](size_t c) { return binSeries(c, mag[c], binHz); });
-    plot.writePng(dir + "/magnitude.png");
+    analysis::writePng(plot, dir + "/magnitude.png");
     return note;
 }
 
@@ -298,7 +287,7 @@ std::string transferCurve(const AnalyzeOptions& o, const Stimuli& st, const Chan
         }
         return s;
     });
-    plot.writePng(dir + "/transfer.png");
+    analysis::writePng(plot, dir + "/transfer.png");
     return note;
 }
 
@@ -330,7 +319,7 @@ double harmonicSpectrum(const AnalyzeOptions& o, const Stimuli& st, const Channe
         std::vector<double> x(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
             x[static_cast<size_t>(i)] = ch[settle + static_cast<size_t>(i)] * window[static_cast<size_t>(i)];
-        auto X = spectrum(x);
+        auto X = analysis::realFft(std::move(x));
         std::vector<double> l(X.size());
         for (size_t k = 0; k < X.size(); ++k)
             l[k] = db(2.0 * std::abs(X[k]) / windowSum);
@@ -396,13 +385,14 @@ double harmonicSpectrum(const AnalyzeOptions& o, const Stimuli& st, const Channe
     Plot::Series marks{hx, hy, "harmonics", {0.85, 0.1, 0.1}};
     marks.markers = true;
     plot.add(std::move(marks));
-    plot.writePng(dir + "/harmonics.png");
+    analysis::writePng(plot, dir + "/harmonics.png");
     return thd;
 }
 
 }  // namespace
 
 void analyze(const AnalyzeOptions& o) {
+    analysis::load("analyze");
     PluginLibrary library(o.plugin);
     // Every measurement before the folder: a plug-in that fails (or
     // crashes) leaves nothing behind.
@@ -419,7 +409,7 @@ void analyze(const AnalyzeOptions& o) {
     const std::string transferNote = transferCurve(o, st, ramp, o.outDir);
     std::string harmonicsNote;
     const double thd = harmonicSpectrum(o, st, sine, o.outDir, harmonicsNote);
-    Plot::releaseFontCaches();
+    analysis::releaseFontCaches();
     if (o.quiet)
         return;
     auto also = [](const std::string& note) { return note.empty() ? note : "; " + note; };

@@ -1,6 +1,7 @@
-// Line plots into PNG files with cairo: log or linear x axis, grid,
-// labelled axes, a title, and a legend below the plot that grows with the
-// number of lines.
+// Line plots for PNG files: log or linear x axis, grid, labelled axes, a
+// title, and a legend below the plot that grows with the number of lines.
+// The analysis module draws them (analysis::writePng in Analysis.h), so
+// fxhost itself needs no cairo.
 #pragma once
 
 #include <string>
@@ -8,11 +9,13 @@
 
 class Plot {
 public:
-    // Colour and dash pattern (0 solid, then ever sparser patterns).
+    // Colour and dash pattern (0 solid, then ever sparser patterns, up to
+    // kDashStyles - 1).
     struct Pen {
         double r, g, b;
         int dash = 0;
     };
+    static constexpr size_t kDashStyles = 7;
     struct Series {
         std::vector<double> x, y;
         std::string label;
@@ -42,13 +45,10 @@ public:
     // A line of text under the legend.
     void setNote(std::string text) { note_ = std::move(text); }
     void add(Series series) { series_.push_back(std::move(series)); }
-    // Writes atomically: the PNG appears complete or not at all.
-    void writePng(const std::string& path) const;
-    // Drops the font caches cairo and fontconfig keep for the process, so a
-    // leak checker sees only real leaks. Call once no plot is in use.
-    static void releaseFontCaches();
 
 private:
+    friend class PlotPainter;
+
     std::string title_, xLabel_, yLabel_, subtitle_, note_;
     double xMin_ = 0, xMax_ = 1, yMin_ = 0, yMax_ = 1;
     bool xLog_ = false;

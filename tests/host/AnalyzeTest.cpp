@@ -3,6 +3,7 @@
 // magnitude must be the designed low pass.
 #include <cmath>
 #include <complex>
+#include <utility>
 
 #include "HostTestSupport.h"
 
@@ -82,6 +83,61 @@ TEST_F(AnalyzeTest, SilentOutputsAreLeftOutAndCountedAndTheLegendFitsBelowThePlo
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_GT(few, pngHeight(path("plots/magnitude.png")));  // the note takes a row
     EXPECT_EQ(r.out.find("silent"), std::string::npos) << r.out;
+}
+
+// fxhost placed as a user would place it: `layout` is its folder under the
+// test's, with the module (if any) at `module` under the same.
+struct Placed {
+    std::string fxhost, module;
+};
+Placed place(const fs::path& root, const std::string& layout, const std::string& module) {
+    fs::create_directories(root / layout);
+    const fs::path fxhost = root / layout / "fxhost";
+    fs::copy_file(FXHOST_PATH, fxhost);
+    if (!module.empty())
+        fs::create_directories((root / module).parent_path());
+    return {fxhost.string(), (root / module).string()};
+}
+
+TEST_F(AnalyzeTest, FindsTheModuleBesideItOrInstalledUnderItsPrefix) {
+    for (const auto& [layout, module] : {std::pair{"build", "build/fxhost-analysis.so"},
+                                         std::pair{"usr/bin", "usr/lib/fxhost/fxhost-analysis.so"}}) {
+        const Placed p = place(dir, layout, module);
+        fs::copy_file(FXHOST_ANALYSIS_PATH, p.module);
+        const RunResult r = runProgram(p.fxhost, {"analyze", VEVARA_PLUGIN_PATH, "-q", "--out", path(layout)});
+        EXPECT_EQ(r.status, 0) << layout << ": " << r.err;
+        EXPECT_TRUE(fs::exists(path(layout) + "/magnitude.png")) << layout;
+    }
+}
+
+TEST_F(AnalyzeTest, WithoutAWorkingModuleFailsInOneLineAndWritesNothing) {
+    struct Case {
+        const char* layout;
+        const char* module;  // where fxhost expects it
+        const char* contents;  // copied there; "" for no file, "-" for an empty one
+        const char* why;
+    } cases[] = {
+        {"build", "build/fxhost-analysis.so", "", "cannot open shared object file"},
+        {"usr/bin", "usr/lib/fxhost/fxhost-analysis.so", "", "cannot open shared object file"},
+        {"empty", "empty/fxhost-analysis.so", "-", "file too short"},
+        {"other", "other/fxhost-analysis.so", NO_ENTRY_PLUGIN, "not fxhost's analysis module"},
+    };
+    for (const Case& c : cases) {
+        const Placed p = place(dir, c.layout, c.module);
+        if (std::string(c.contents) == "-")
+            std::ofstream(p.module).flush();
+        else if (*c.contents)
+            fs::copy_file(c.contents, p.module);
+        const std::string out = path(std::string(c.layout) + "-plots");
+        const RunResult r = runProgram(p.fxhost, {"analyze", VEVARA_PLUGIN_PATH, "--out", out});
+        EXPECT_EQ(r.status, 1) << c.layout;
+        const std::string start = "fxhost: analyze: cannot load " + p.module + ": ";
+        EXPECT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.why, start.size()), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(out)) << c.layout;
+    }
 }
 
 }  // namespace

@@ -46,8 +46,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    RunResult run(const std::vector<std::string>& args) const {
-        std::string cmd = shellQuote(FXHOST_PATH);
+    RunResult run(const std::vector<std::string>& args) const { return runProgram(FXHOST_PATH, args); }
+    // A copy of fxhost, for instance.
+    RunResult runProgram(const std::string& program, const std::vector<std::string>& args) const {
+        std::string cmd = shellQuote(program);
         for (const std::string& a : args)
             cmd += " " + shellQuote(a);
         const fs::path out = dir / ".stdout", err = dir / ".stderr";
