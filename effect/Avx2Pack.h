@@ -21,6 +21,7 @@ struct Avx2 {
     using D = __m256d;
     using Frame = Avx2Frame;
     static constexpr int frames = 2;
+    static constexpr int stretchFrames = 128;
     static constexpr bool packedMath = true;
 
     static D broadcast(double c) { return _mm256_set1_pd(c); }

@@ -51,6 +51,11 @@ struct Scalar {
     };
     using Frame = Scalar;
     static constexpr int frames = 1;
+    // Frames the filter runs over before the stage shapes them. Short: with
+    // no lanes to fill, what pays is the processor overlapping the stage of
+    // one stretch with the filter's chain through the next (128 frames cost
+    // the soft stage 18 % here).
+    static constexpr int stretchFrames = 4;
     // No packed sine or exponential: the library's functions serve.
     static constexpr bool packedMath = false;
     // Rounding to float takes the conversion every time.
@@ -160,6 +165,8 @@ struct Sse2 {
     using D = __m128d;
     using Frame = Sse2;
     static constexpr int frames = 1;
+    // Long: the stage's groups of a stretch overlap each other.
+    static constexpr int stretchFrames = 128;
     static constexpr bool packedMath = true;
     // The filter rounds in the integer unit (roundFast, checked there); the
     // stages convert, since checking it costs more than it saves in them.

@@ -19,7 +19,7 @@
 
 namespace stretch {
 
-// Frames the filter runs over before the stage shapes them.
+// Frames the buffer holds: the longest stretch of any pack.
 constexpr int32_t frames = 128;
 
 struct Output {
@@ -55,11 +55,12 @@ __attribute__((flatten)) void VevaraRivarrtion::processStretches(float** inputs,
         return;
     constexpr std::memory_order relaxed = std::memory_order_relaxed;
     static_assert(sizeof filtered == 2 * stretch::frames * sizeof(double), "stretch buffer size");
+    static_assert(P::stretchFrames <= stretch::frames && P::stretchFrames % P::frames == 0, "stretch of the pack");
     const float* inLeft = inputs[0];
     const float* inRight = inputs[1];
     typename BiquadFilter::template Lanes<typename P::Frame> filterLanes(filter);
     for (int32_t start = 0; start < sampleFrames;) {
-        const int32_t count = std::min(stretch::frames, sampleFrames - start);
+        const int32_t count = std::min<int32_t>(P::stretchFrames, sampleFrames - start);
         // In place is safe: a frame's input is read before its output is written.
         for (int32_t k = 0; k < count; ++k)
             P::Frame::storeFrame(filtered + 2 * k, filterLanes.step(inLeft + start + k, inRight + start + k));
