@@ -232,8 +232,10 @@ void render(const RenderOptions& o) {
     if (outs > fileChannels && head.numInputs() > 0)
         notes.push_back("writing all " + std::to_string(outs) + " plug-in outputs");
 
-    // Big chunks for the file I/O, cut into blocks for the plug-in.
-    const long long chunk = ((65536 + o.blockSize - 1) / o.blockSize) * static_cast<long long>(o.blockSize);
+    // Chunks for the file I/O, cut into blocks for the plug-in: 8192 frames
+    // keep a stereo chunk's buffers in the processor's second-level cache
+    // (65536 cost a render of 60 s of stereo noise 8 % more).
+    const long long chunk = ((8192 + o.blockSize - 1) / o.blockSize) * static_cast<long long>(o.blockSize);
     const size_t chunkSize = static_cast<size_t>(chunk);
     for (auto& stage : stages)
         stage->start(rate, o.blockSize, chunk, o.accumulate, o.automationStep, notes);

@@ -48,27 +48,18 @@ TEST_F(CrashTest, ReportsThePluginSignalAndCallAndLeavesFilesAsTheyWere) {
 // Memory the plug-in damaged brings fxhost down later, in its own code: the
 // same line, status and care of the files, blaming the last call.
 TEST_F(CrashTest, ACrashAfterThePluginDamagedMemoryIsReportedAsItsOwn) {
-    writeSound(path("in.wav"), testSignal(2, 5000));
+    // Longer than any chunk fxhost reads at once, so it fills the damaged
+    // input again.
+    writeSound(path("in.wav"), testSignal(2, 200000));
     std::ofstream(path("out.wav")) << "precious";
     const std::set<std::string> before = filesUnder(dir);
     const std::string plugin = STANDIN_HEAPDAMAGE;
-    auto blamesThePlugin = [&](const std::string& line) {
-#if defined(__SANITIZE_ADDRESS__)
-        // The sanitizer stops the write itself, inside the call.
-        return line == "fxhost: " + plugin + ": the plug-in crashed (SIGABRT) in processReplacing\n";
-#else
-        const std::string head = "fxhost: " + plugin + ": crashed (SIG";
-        const std::string tail = " returned; the plug-in has likely damaged memory\n";
-        return line.rfind(head, 0) == 0 && line.find(") after the plug-in's ") != std::string::npos &&
-               line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
-#endif
-    };
     for (const std::string out : {"out.wav", "new.wav"}) {
         const RunResult r = run({"render", plugin, path("in.wav"), path(out)});
         EXPECT_EQ(r.status, 3) << r.err;
-        // glibc may have said what it found first.
-        const size_t lastLine = r.err.rfind('\n', r.err.size() >= 2 ? r.err.size() - 2 : 0);
-        EXPECT_TRUE(blamesThePlugin(r.err.substr(lastLine == std::string::npos ? 0 : lastLine + 1))) << r.err;
+        EXPECT_EQ(r.err, "fxhost: " + plugin +
+                             ": crashed (SIGSEGV) after the plug-in's processReplacing returned; the plug-in has "
+                             "likely damaged memory\n");
         EXPECT_EQ(filesUnder(dir), before) << out;
         EXPECT_EQ(slurp(path("out.wav")), "precious");
     }

@@ -10,14 +10,17 @@
 //              1, 1/2 and 1/4, the rest stay silent; a long parameter name;
 //              answers a host's requests for its name, vendor and product
 //   entrycrash faults in its entry function
-//   heapdamage 2 in, 2 out, silent; in its first processReplacing writes
-//              past a block it allocated, over the allocator's record of
-//              the next one, and returns as if nothing happened: whatever
-//              touches that record next (the host's next malloc or free)
-//              goes down
+//   heapdamage 2 in, 2 out; in its first processReplacing leaves the
+//              host's memory under its first input unwritable (as damage
+//              the host trips over later would) and returns as if nothing
+//              happened; the host goes down when it next fills that input
+//              or frees it. Writes nothing after that.
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "AEffect.h"
 
@@ -83,16 +86,14 @@ void processReplacing(AEffect* e, float** in, float** out, int32_t frames) {
         return;
     }
     if (STANDIN_KIND == kHeapDamage) {
+        // Unlike overwriting the allocator's records, this faults whatever
+        // the host's heap looks like.
         if (!s.damaged) {
-            // Left allocated: freeing it would show the damage inside the
-            // plug-in.
-            constexpr size_t kSize = 40008;  // ends where the next block's size is kept
-            volatile uintptr_t past = reinterpret_cast<uintptr_t>(std::malloc(kSize)) + kSize;
-            *reinterpret_cast<volatile uint64_t*>(past) = ~uint64_t{0};
             s.damaged = true;
+            const uintptr_t pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+            const uintptr_t page = reinterpret_cast<uintptr_t>(in[0]) & ~(pageSize - 1);
+            mprotect(reinterpret_cast<void*>(page), pageSize, PROT_READ);
         }
-        for (int c = 0; c < 2; ++c)
-            std::memset(out[c], 0, static_cast<size_t>(frames) * sizeof(float));
         return;
     }
     if (STANDIN_KIND == kCrash) {
