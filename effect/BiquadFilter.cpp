@@ -78,10 +78,9 @@ void BiquadFilter::takeRequests()
 {
     const std::uint32_t r = requests.exchange(0u, std::memory_order_acquire);
     if ((r & resetHistories) != 0u) {
-        inputHistoryLeft[0] = inputHistoryLeft[1] = 0.0;
-        inputHistoryRight[0] = inputHistoryRight[1] = 0.0;
-        outputHistoryLeft[0] = outputHistoryLeft[1] = 0.0;
-        outputHistoryRight[0] = outputHistoryRight[1] = 0.0;
+        for (int k = 0; k < 2; ++k)
+            for (int c = 0; c < 2; ++c)
+                inputHistory[k][c] = outputHistory[k][c] = 0.0;
     }
     // The flag may have been raised for a set that coefficients() already
     // took; an empty cell is fine.

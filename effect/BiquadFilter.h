@@ -54,12 +54,11 @@ private:
     double a1 = 0.0, a2 = 0.0, b0 = 0.0, b1 = 0.0, b2 = 0.0;
     // Single-precision 2 pi (0x40C90FDB).
     static constexpr float twoPi = 6.28318548f;
-    // [0] one sample back, [1] two back. Stored widened; every value is a
+    // [0] one sample back, [1] two back, each {left, right}: the pair the
+    // stereo lanes load and store at once. Stored widened; every value is a
     // float (inputs as they came, outputs after the flush).
-    double inputHistoryLeft[2] = {0.0, 0.0};
-    double inputHistoryRight[2] = {0.0, 0.0};
-    double outputHistoryLeft[2] = {0.0, 0.0};
-    double outputHistoryRight[2] = {0.0, 0.0};
+    double inputHistory[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+    double outputHistory[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
 
     std::atomic<std::uint32_t> requests{0u};
     SnapshotCell<Coefficients> published;
@@ -69,15 +68,15 @@ inline float BiquadFilter::processSample(int channel, float x)
 {
     if (requests.load(std::memory_order_relaxed) != 0u)
         takeRequests();
-    double* xh = channel == 0 ? inputHistoryLeft : inputHistoryRight;
-    double* yh = channel == 0 ? outputHistoryLeft : outputHistoryRight;
+    double(&xh)[2][2] = inputHistory;
+    double(&yh)[2][2] = outputHistory;
     const double xd = x;
-    const float y = flushDenormal(
-        static_cast<float>(b2 * xh[1] + b0 * xd + b1 * xh[0] - a1 * yh[0] - a2 * yh[1]));
-    xh[1] = xh[0];
-    xh[0] = xd;
-    yh[1] = yh[0];
-    yh[0] = y;
+    const float y = flushDenormal(static_cast<float>(b2 * xh[1][channel] + b0 * xd + b1 * xh[0][channel]
+                                                     - a1 * yh[0][channel] - a2 * yh[1][channel]));
+    xh[1][channel] = xh[0][channel];
+    xh[0][channel] = xd;
+    yh[1][channel] = yh[0][channel];
+    yh[0][channel] = y;
     return y;
 }
 

@@ -85,21 +85,17 @@ private:
         b2 = Q::broadcast(filter.b2);
         a1 = Q::broadcast(filter.a1);
         a2 = Q::broadcast(filter.a2);
-        x1 = Q::pairOf(filter.inputHistoryLeft[0], filter.inputHistoryRight[0]);
-        x2 = Q::pairOf(filter.inputHistoryLeft[1], filter.inputHistoryRight[1]);
-        y1 = Q::pairOf(filter.outputHistoryLeft[0], filter.outputHistoryRight[0]);
-        y2 = Q::pairOf(filter.outputHistoryLeft[1], filter.outputHistoryRight[1]);
+        x1 = Q::loadFrames(filter.inputHistory[0], 1);
+        x2 = Q::loadFrames(filter.inputHistory[1], 1);
+        y1 = Q::loadFrames(filter.outputHistory[0], 1);
+        y2 = Q::loadFrames(filter.outputHistory[1], 1);
     }
     void save()
     {
-        filter.inputHistoryLeft[0] = Q::lane(x1, 0);
-        filter.inputHistoryRight[0] = Q::lane(x1, 1);
-        filter.inputHistoryLeft[1] = Q::lane(x2, 0);
-        filter.inputHistoryRight[1] = Q::lane(x2, 1);
-        filter.outputHistoryLeft[0] = Q::lane(y1, 0);
-        filter.outputHistoryRight[0] = Q::lane(y1, 1);
-        filter.outputHistoryLeft[1] = Q::lane(y2, 0);
-        filter.outputHistoryRight[1] = Q::lane(y2, 1);
+        Q::storeFrame(filter.inputHistory[0], x1);
+        Q::storeFrame(filter.inputHistory[1], x2);
+        Q::storeFrame(filter.outputHistory[0], y1);
+        Q::storeFrame(filter.outputHistory[1], y2);
     }
 
     BiquadFilter& filter;
