@@ -75,7 +75,7 @@ private:
         // on every call cost short blocks a few percent.
         if (Q::fastRounding && packs::roundsToNearest() && Q::fastRoundable(sum))
             return Q::roundFast(sum);
-        return packs::flushTiny<Q>(Q::roundToFloat(sum));
+        return Q::roundToFlushedFloat(sum);
     }
 
     void load()

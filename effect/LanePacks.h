@@ -99,6 +99,13 @@ struct Scalar {
     {
         return {static_cast<double>(static_cast<float>(v.l)), static_cast<double>(static_cast<float>(v.r))};
     }
+    // roundToFloat, then +0, -0 and subnormals to +0: on the float's bits,
+    // which compiles to less than comparing doubles lane by lane.
+    static D roundToFlushedFloat(D v)
+    {
+        return {static_cast<double>(flushDenormal(static_cast<float>(v.l))),
+                static_cast<double>(flushDenormal(static_cast<float>(v.r)))};
+    }
     // Rounding only matters to callers that can use it; never taken here.
     static bool fastRoundable(D) { return false; }
     static D roundFast(D v) { return v; }
@@ -198,6 +205,12 @@ struct Sse2 {
     static D negateWhere(D m, D v) { return _mm_xor_pd(v, _mm_and_pd(m, _mm_set1_pd(-0.0))); }
 
     static D roundToFloat(D v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
+    // roundToFloat, then +0, -0 and subnormals to +0.
+    static D roundToFlushedFloat(D v)
+    {
+        const D rounded = roundToFloat(v);
+        return clearWhere(_mm_cmplt_pd(absolute(rounded), _mm_set1_pd(0x1p-126)), rounded);
+    }
 
     // Both lanes round to normal floats (FLT_MIN <= |v| below the midpoint
     // between FLT_MAX and 2^128) and neither is a tie that rounds down.

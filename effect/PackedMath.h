@@ -15,13 +15,6 @@
 
 namespace packs {
 
-// flushDenormal on lanes holding floats: +0, -0 and subnormals become +0.
-template <class P>
-typename P::D flushTiny(typename P::D v)
-{
-    return P::clearWhere(P::lt(P::absolute(v), P::broadcast(0x1p-126)), v);
-}
-
 // Every lane of p rounds to the same float as anything within `bound`.
 template <class P>
 bool roundingSettled(typename P::D p, typename P::D bound)
