@@ -54,7 +54,7 @@ struct Scalar {
     // Frames the filter runs over before the stage shapes them. Short: with
     // no lanes to fill, what pays is the processor overlapping the stage of
     // one stretch with the filter's chain through the next (128 frames cost
-    // the soft stage 18 % here).
+    // the soft and fuzz atan stages 10 % here).
     static constexpr int stretchFrames = 4;
     // No packed sine or exponential: the library's functions serve.
     static constexpr bool packedMath = false;
