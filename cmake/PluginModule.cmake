@@ -1,7 +1,7 @@
 # vevara_plugin_link_options(target [EXPORTS version-script])
 # Link options for a loadable plug-in module: only the script's symbols
-# are exported (by default frame/exports.map: `main`; a Windows DLL takes
-# frame/exports.def instead), the C++ runtime is linked in statically and
+# are exported (by default classic/exports.map: `main`; a Windows DLL takes
+# classic/exports.def instead), the C++ runtime is linked in statically and
 # kept private, and an unresolved symbol fails the link instead of the
 # host's dlopen.
 function(vevara_plugin_link_options target)
@@ -10,9 +10,9 @@ function(vevara_plugin_link_options target)
     # A module-definition file names `main` without the underscore that
     # 32-bit Windows puts before C names.
     if(WIN32)
-      set(P_EXPORTS ${PROJECT_SOURCE_DIR}/frame/exports.def)
+      set(P_EXPORTS ${PROJECT_SOURCE_DIR}/classic/exports.def)
     else()
-      set(P_EXPORTS ${PROJECT_SOURCE_DIR}/frame/exports.map)
+      set(P_EXPORTS ${PROJECT_SOURCE_DIR}/classic/exports.map)
     endif()
   endif()
   set_target_properties(${target} PROPERTIES

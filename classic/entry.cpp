@@ -1,5 +1,5 @@
 // The library's one exported function. Compiled into each plug-in module
-// rather than into the frame library: a symbol named main would clash
+// rather than into the front end's library: a symbol named main would clash
 // with any program that links the library.
 #include "AEffect.h"
 #include "EffectBase.h"
