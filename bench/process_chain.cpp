@@ -23,7 +23,7 @@
 
 #include "AEffect.h"
 #include "EffectBase.h"
-#include "ParameterMapping.h"
+#include "Parameters.h"
 #include "createEffect.h"
 #include "support/ReferenceChain.h"
 #if __has_include("AudioPath.h")

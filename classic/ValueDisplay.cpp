@@ -2,18 +2,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DisplayText.h"
 #include "EffectBase.h"
 
 namespace {
 // Every text is eight characters and a terminator: callers size their
 // buffers to nine bytes.
-constexpr size_t kTextBytes = 9;
+void writeText(char* text, const char* literal) { std::memcpy(text, literal, displayTextBytes); }
 
-void writeText(char* text, const char* literal) { std::memcpy(text, literal, kTextBytes); }
-
-constexpr char kHuge[kTextBytes] = " Huge!  ";
-constexpr char kMinusInfinity[kTextBytes] = "  -oo   ";
-constexpr char kNotANumber[kTextBytes] = "  nan   ";
+constexpr char kMinusInfinity[displayTextBytes] = "  -oo   ";
+constexpr char kNotANumber[displayTextBytes] = "  nan   ";
 }  // namespace
 
 void EffectBase::dBToString(float value, char* text) {
@@ -56,7 +54,7 @@ void EffectBase::floatToString(float value, char* text) {
     // leading digit would show a plausible but wrong number. Infinities
     // land here too.
     if (v >= (negative ? 1000000.0 : 10000000.0)) {
-        writeText(text, kHuge);
+        writeText(text, overflowText);
         return;
     }
 
@@ -96,12 +94,12 @@ void EffectBase::floatToString(float value, char* text) {
 
 void EffectBase::longToString(int32_t value, char* text) {
     if (value >= 100000000) {
-        writeText(text, kHuge);
+        writeText(text, overflowText);
         return;
     }
     // Long negative numbers keep their first eight characters.
     char full[16];
     std::snprintf(full, sizeof full, "%7d", static_cast<int>(value));
-    std::memcpy(text, full, kTextBytes - 1);
-    text[kTextBytes - 1] = 0;
+    std::memcpy(text, full, displayTextBytes - 1);
+    text[displayTextBytes - 1] = 0;
 }

@@ -6,14 +6,16 @@
 
 #include <atomic>
 
+#include "Parameters.h"
+
 struct EffectProgram {
     static constexpr int nameSize = 24;  // 23 characters and the terminator
 
-    std::atomic<float> cutoff{1.0f};
-    std::atomic<float> qFactor{0.7f};
-    std::atomic<float> filterTypeValue{0.0f};
-    std::atomic<float> distoTypeValue{0.0f};
-    std::atomic<float> threshold{0.0f};
-    std::atomic<float> gain{0.5f};
+    EffectProgram() {
+        for (int32_t i = 0; i < parameterCount; ++i)
+            values[i].store(parameters[i].classicDefault, std::memory_order_relaxed);
+    }
+
+    std::atomic<float> values[parameterCount];  // by ParameterIndex
     char name[nameSize] = "Init";
 };

@@ -4,55 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ParameterMapping.h"
-
 namespace {
 
 constexpr std::memory_order relaxed = std::memory_order_relaxed;
 
-enum ParameterIndex : int32_t {
-    filterTypeIndex = 0,
-    cutoffIndex,
-    qFactorIndex,
-    distoTypeIndex,
-    thresholdIndex,
-    gainIndex,
-};
-
-struct ParameterTexts {
-    const char* name;
-    const char* label;
-};
-
-// Hosts show these as they stand, blanks included.
-constexpr ParameterTexts parameterTexts[VevaraRivarrtion::numParams] = {
-    {" Filter Type ", "        "},
-    {" Cutoff ", "   Hz   "},
-    {" Q Factor ", "   %    "},
-    {" Disto Type ", "        "},
-    {" Threshold ", "   %    "},
-    {" Gain ", "   dB   "},
-};
-
-constexpr const char* filterTypeNames[] = {"low pass", "high pass", "band pass", "notch"};
-constexpr const char* distortionTypeNames[] = {"soft", "fuzz atan", "fuzz exp", "anarchik"};
-
-constexpr float defaultCutoff = 1.0f;
-constexpr float defaultQFactor = 0.7f;
-constexpr float defaultFilterTypeValue = 0.0f;
-constexpr float defaultDistoTypeValue = 0.0f;
-constexpr float defaultThreshold = 0.0f;
-constexpr float defaultGain = 0.5f;
 constexpr float minimumQFactor = 0.01f;
 
 bool isParameterIndex(int32_t index) {
     return static_cast<uint32_t>(index) < static_cast<uint32_t>(VevaraRivarrtion::numParams);
-}
-
-// The filter is designed for cutoffs of the host's 0..1 range only; values
-// beyond it would put the frequency past Nyquist.
-float limitedCutoff(float value) {
-    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
 }
 
 }  // namespace
@@ -61,9 +20,9 @@ VevaraRivarrtion::VevaraRivarrtion(audioMasterCallback callback)
     : EffectBase(callback, numPrograms, numParams) {
     designSampleRate = sampleRate.load(relaxed);
     cutoffLimit = maximumCutoffHz(designSampleRate);
-    distoTypeStep = 0.25f;
-    filterTypeStep = 0.25f;
-    gainFactor = 2.0f;
+    distoTypeStep = choiceStep(parameters[distoTypeIndex]);
+    filterTypeStep = choiceStep(parameters[filterTypeIndex]);
+    gainFactor = fullScaleGain;
     setNumInputs(2);
     setNumOutputs(2);
     setUniqueID(fourCharCode('Z', 'r', '5', '8'));
@@ -84,7 +43,7 @@ int32_t VevaraRivarrtion::selectorFor(float value, float step, int32_t current) 
 }
 
 void VevaraRivarrtion::redesignFilter() {
-    const float hz = cutoffToHz(limitedCutoff(cutoff.load(relaxed)));
+    const float hz = userValue(cutoffIndex, cutoff.load(relaxed));
     filter.design(hz < cutoffLimit ? hz : cutoffLimit, qFactor.load(relaxed), designSampleRate,
                   static_cast<FilterType>(filterType.load(relaxed)));
 }
@@ -98,39 +57,33 @@ void VevaraRivarrtion::setDesignSampleRate(float rate) {
 void VevaraRivarrtion::setParameter(int32_t index, float value) {
     // A non-finite value would poison the filter state for good.
     if (!isParameterIndex(index) || !std::isfinite(value)) return;
-    EffectProgram& program = programs[currentProgram.load(relaxed)];
+    programs[currentProgram.load(relaxed)].values[index].store(value, relaxed);
     switch (index) {
     case filterTypeIndex:
-        program.filterTypeValue.store(value, relaxed);
         filterTypeValue.store(value, relaxed);
         filterType.store(selectorFor(value, filterTypeStep, filterType.load(relaxed)), relaxed);
         redesignFilter();
         break;
     case cutoffIndex:
-        program.cutoff.store(value, relaxed);
         cutoff.store(value, relaxed);
         redesignFilter();
         break;
     case qFactorIndex:
-        program.qFactor.store(value, relaxed);
         qFactor.store(static_cast<double>(value) <= 0.01 ? minimumQFactor : value, relaxed);
         redesignFilter();
         break;
     case distoTypeIndex:
-        program.distoTypeValue.store(value, relaxed);
         distoTypeValue.store(value, relaxed);
         distortionType.store(selectorFor(value, distoTypeStep, distortionType.load(relaxed)),
                              relaxed);
         break;
     case thresholdIndex:
-        program.threshold.store(value, relaxed);
         threshold.store(value, relaxed);
         softStage.setThreshold(value);
         anarchikStage.setThreshold(value);
         fuzzDrive.store(thresholdToDrive(value), relaxed);
         break;
     case gainIndex:
-        program.gain.store(value, relaxed);
         gain.store(value, relaxed);
         outputGain.store(value * gainFactor, relaxed);
         break;
@@ -154,27 +107,17 @@ void VevaraRivarrtion::setProgram(int32_t program) {
     currentProgram.store(program, relaxed);
     if (program == 0) {
         // Program 0 is the reset: its stored values are never loaded.
-        cutoff.store(defaultCutoff, relaxed);
-        qFactor.store(defaultQFactor, relaxed);
-        filterTypeValue.store(defaultFilterTypeValue, relaxed);
-        distoTypeValue.store(defaultDistoTypeValue, relaxed);
-        threshold.store(defaultThreshold, relaxed);
-        gain.store(defaultGain, relaxed);
-        setParameter(filterTypeIndex, defaultFilterTypeValue);
-        setParameter(cutoffIndex, defaultCutoff);
-        setParameter(qFactorIndex, defaultQFactor);
-        setParameter(distoTypeIndex, defaultDistoTypeValue);
-        setParameter(thresholdIndex, defaultThreshold);
-        setParameter(gainIndex, defaultGain);
+        cutoff.store(parameters[cutoffIndex].classicDefault, relaxed);
+        qFactor.store(parameters[qFactorIndex].classicDefault, relaxed);
+        filterTypeValue.store(parameters[filterTypeIndex].classicDefault, relaxed);
+        distoTypeValue.store(parameters[distoTypeIndex].classicDefault, relaxed);
+        threshold.store(parameters[thresholdIndex].classicDefault, relaxed);
+        gain.store(parameters[gainIndex].classicDefault, relaxed);
+        for (int32_t i = 0; i < numParams; ++i) setParameter(i, parameters[i].classicDefault);
         return;
     }
     const EffectProgram& stored = programs[program];
-    setParameter(filterTypeIndex, stored.filterTypeValue.load(relaxed));
-    setParameter(cutoffIndex, stored.cutoff.load(relaxed));
-    setParameter(qFactorIndex, stored.qFactor.load(relaxed));
-    setParameter(distoTypeIndex, stored.distoTypeValue.load(relaxed));
-    setParameter(thresholdIndex, stored.threshold.load(relaxed));
-    setParameter(gainIndex, stored.gain.load(relaxed));
+    for (int32_t i = 0; i < numParams; ++i) setParameter(i, stored.values[i].load(relaxed));
 }
 
 void VevaraRivarrtion::setProgramName(char* name) {
@@ -197,30 +140,30 @@ void VevaraRivarrtion::getProgramName(char* name) {
 }
 
 void VevaraRivarrtion::getParamLabel(int32_t index, char* label) {
-    if (isParameterIndex(index) && label != nullptr) std::strcpy(label, parameterTexts[index].label);
+    if (isParameterIndex(index) && label != nullptr) std::strcpy(label, parameters[index].label);
 }
 
 void VevaraRivarrtion::getParamName(int32_t index, char* text) {
-    if (isParameterIndex(index) && text != nullptr) std::strcpy(text, parameterTexts[index].name);
+    if (isParameterIndex(index) && text != nullptr) std::strcpy(text, parameters[index].name);
 }
 
 void VevaraRivarrtion::getParamDisplay(int32_t index, char* text) {
     if (!isParameterIndex(index) || text == nullptr) return;
     switch (index) {
     case filterTypeIndex:
-        std::strcpy(text, filterTypeNames[filterType.load(relaxed) - 1]);
+        std::strcpy(text, parameters[index].choices[filterType.load(relaxed) - 1]);
         break;
     case cutoffIndex:
-        roundedToString(cutoffToHz(limitedCutoff(cutoff.load(relaxed))), text);
+        roundedToString(userValue(cutoffIndex, cutoff.load(relaxed)), text);
         break;
     case qFactorIndex:
-        roundedToString(qFactor.load(relaxed) * 100.0f, text);
+        roundedToString(userValue(qFactorIndex, qFactor.load(relaxed)), text);
         break;
     case distoTypeIndex:
-        std::strcpy(text, distortionTypeNames[distortionType.load(relaxed) - 1]);
+        std::strcpy(text, parameters[index].choices[distortionType.load(relaxed) - 1]);
         break;
     case thresholdIndex:
-        roundedToString(threshold.load(relaxed) * 100.0f, text);
+        roundedToString(userValue(thresholdIndex, threshold.load(relaxed)), text);
         break;
     case gainIndex:
         dBToString(outputGain.load(relaxed), text);

@@ -21,12 +21,13 @@
 #include "EffectProgram.h"
 #include "ExpFuzzStage.h"
 #include "FilterType.h"
+#include "Parameters.h"
 #include "SoftClipStage.h"
 
 class VevaraRivarrtion : public EffectBase {
 public:
     static constexpr int32_t numPrograms = 16;
-    static constexpr int32_t numParams = 6;
+    static constexpr int32_t numParams = parameterCount;
 
     explicit VevaraRivarrtion(audioMasterCallback callback);
     ~VevaraRivarrtion() override;
@@ -75,19 +76,20 @@ private:
     ExpFuzzStage expFuzzStage;
     AnarchikStage anarchikStage;
 
-    std::atomic<float> cutoff{1.0f};
-    std::atomic<float> qFactor{0.7f};  // never below 0.01
-    std::atomic<float> filterTypeValue{0.0f};
-    std::atomic<float> distoTypeValue{0.0f};
-    std::atomic<float> threshold{0.0f};
-    std::atomic<float> gain{0.5f};
-    std::atomic<float> fuzzDrive{1.5f};
+    // Set by the constructor's setProgram(0), as the values below them.
+    std::atomic<float> cutoff{};
+    std::atomic<float> qFactor{};  // never below 0.01
+    std::atomic<float> filterTypeValue{};
+    std::atomic<float> distoTypeValue{};
+    std::atomic<float> threshold{};
+    std::atomic<float> gain{};
+    std::atomic<float> fuzzDrive{};
     float distoTypeStep;
     float filterTypeStep;
     float designSampleRate;
     float cutoffLimit;
     float gainFactor;
-    std::atomic<float> outputGain{1.0f};
+    std::atomic<float> outputGain{};
     std::atomic<int32_t> distortionType{static_cast<int32_t>(DistortionType::soft)};
     std::atomic<int32_t> filterType{static_cast<int32_t>(FilterType::lowPass)};
 

@@ -2,7 +2,7 @@
 #include <limits>
 
 #include "EffectHarness.h"
-#include "ParameterMapping.h"
+#include "Parameters.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "Lv2Host.h"
+#include "support/Bits.h"
 
 namespace {
 
@@ -43,32 +44,17 @@ TEST(Bundle, PluginIsAStereoDistortionNeedingNoFeature) {
     }
 }
 
+// The Turtle is written from the table by the build; this reads it back as
+// a host does, so a port the generator gets wrong shows here.
 TEST(Bundle, ControlPortsFollowTheParameterTable) {
-    const struct {
-        const char* symbol;
-        const char* name;
-        float minimum, maximum, fallback;
-        const char* unit;
-        std::vector<std::string> properties;
-        std::map<float, std::string> choices;
-    } rows[] = {
-        {"filter_type", "Filter Type", 0, 3, 0, nullptr, {"integer", "enumeration"},
-         {{0, "low pass"}, {1, "high pass"}, {2, "band pass"}, {3, "notch"}}},
-        {"cutoff", "Cutoff", 104.4f, 20000.08f, 20000.08f, "hz",
-         {"http://lv2plug.in/ns/ext/port-props#logarithmic"}, {}},
-        {"q_factor", "Q Factor", 1, 100, 70, "pc", {}, {}},
-        {"disto_type", "Disto Type", 0, 3, 0, nullptr, {"integer", "enumeration"},
-         {{0, "soft"}, {1, "fuzz atan"}, {2, "fuzz exp"}, {3, "anarchik"}}},
-        {"threshold", "Threshold", 0, 100, 0, "pc", {}, {}},
-        {"gain", "Gain", -90, 6.0206f, 0, "db", {}, {}},
-    };
     const LilvPlugin* plugin = Lv2World::get().plugin();
+    ASSERT_EQ(controlPortCount, static_cast<uint32_t>(parameterCount));
     for (uint32_t i = 0; i < controlPortCount; ++i) {
-        const auto& row = rows[i];
+        const Parameter& row = parameters[i];
         SCOPED_TRACE(row.symbol);
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
         EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)), row.symbol);
-        EXPECT_EQ(text(lilv_port_get_name(plugin, port)), row.name);
+        EXPECT_EQ(text(lilv_port_get_name(plugin, port)), plainName(row));
         EXPECT_TRUE(lilv_port_is_a(plugin, port, node(std::string(lv2) + "ControlPort")));
         EXPECT_TRUE(lilv_port_is_a(plugin, port, node(std::string(lv2) + "InputPort")));
 
@@ -76,21 +62,24 @@ TEST(Bundle, ControlPortsFollowTheParameterTable) {
         lilv_port_get_range(plugin, port, &fallback, &minimum, &maximum);
         EXPECT_EQ(lilv_node_as_float(minimum), row.minimum);
         EXPECT_EQ(lilv_node_as_float(maximum), row.maximum);
-        EXPECT_EQ(lilv_node_as_float(fallback), row.fallback);
+        EXPECT_EQ(lilv_node_as_float(fallback), row.lv2Default);
         lilv_node_free(fallback);
         lilv_node_free(minimum);
         lilv_node_free(maximum);
 
         EXPECT_EQ(text(lilv_port_get(plugin, port, node(std::string(units) + "unit"))),
                   row.unit ? std::string(units) + row.unit : "<none>");
-        LilvNodes* properties = lilv_port_get_properties(plugin, port);
-        EXPECT_EQ(lilv_nodes_size(properties), row.properties.size());
-        lilv_nodes_free(properties);
-        for (const std::string& p : row.properties)
-            EXPECT_TRUE(lilv_port_has_property(plugin, port, node(p.find(':') == std::string::npos ? lv2 + p : p)))
-                << p;
+        std::vector<std::string> properties;
+        if (row.integer) properties.push_back(std::string(lv2) + "integer");
+        if (row.enumeration) properties.push_back(std::string(lv2) + "enumeration");
+        if (row.logarithmic) properties.emplace_back("http://lv2plug.in/ns/ext/port-props#logarithmic");
+        LilvNodes* declared = lilv_port_get_properties(plugin, port);
+        EXPECT_EQ(lilv_nodes_size(declared), properties.size());
+        lilv_nodes_free(declared);
+        for (const std::string& p : properties) EXPECT_TRUE(lilv_port_has_property(plugin, port, node(p))) << p;
 
-        std::map<float, std::string> choices;
+        std::map<float, std::string> choices, expected;
+        for (int32_t k = 0; k < row.choiceCount; ++k) expected[static_cast<float>(k)] = row.choices[k];
         LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
         LILV_FOREACH (scale_points, it, points) {
             const LilvScalePoint* point = lilv_scale_points_get(points, it);
@@ -98,7 +87,17 @@ TEST(Bundle, ControlPortsFollowTheParameterTable) {
                 lilv_node_as_string(lilv_scale_point_get_label(point));
         }
         lilv_scale_points_free(points);
-        EXPECT_EQ(choices, row.choices);
+        EXPECT_EQ(choices, expected);
+    }
+}
+
+// The table holds each default in both units; a host that loads the LV2
+// defaults must get the classic default program, bit for bit.
+TEST(Bundle, LV2DefaultsAreTheClassicDefaults) {
+    for (int32_t i = 0; i < parameterCount; ++i) {
+        const Parameter& row = parameters[i];
+        SCOPED_TRACE(row.symbol);
+        EXPECT_EQ(bitsOf(classicValue(static_cast<ParameterIndex>(i), row.lv2Default)), bitsOf(row.classicDefault));
     }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Parameters.h"
 #include "effect/EffectHarness.h"
 
 constexpr const char* pluginUri = "urn:vevara:rivarrtion";
@@ -146,9 +147,7 @@ inline std::vector<Preset> factoryPresets() {
 // The classic value a port value stands for, straight from the port
 // contract: range limit, enumeration rounding, then the conversion.
 inline float classicValueOf(uint32_t port, float value) {
-    const float minimum[] = {0.0f, 104.4f, 1.0f, 0.0f, 0.0f, -90.0f};
-    const float maximum[] = {3.0f, 20000.08f, 100.0f, 3.0f, 100.0f, 6.0206f};
-    const double x = std::min(std::max(value, minimum[port]), maximum[port]);
+    const double x = std::min(std::max(value, parameters[port].minimum), parameters[port].maximum);
     switch (port) {
     case filterTypePort:
     case distoTypePort: return static_cast<float>(std::round(x) * 0.25);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ParameterMapping.h"
+#include "Parameters.h"
 #include "support/ReferenceChain.h"
 
 struct ReferenceEffect {
