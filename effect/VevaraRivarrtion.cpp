@@ -20,8 +20,6 @@ VevaraRivarrtion::VevaraRivarrtion(audioMasterCallback callback)
     : EffectBase(callback, numPrograms, numParams) {
     designSampleRate = sampleRate.load(relaxed);
     cutoffLimit = maximumCutoffHz(designSampleRate);
-    distoTypeStep = choiceStep(parameters[distoTypeIndex]);
-    filterTypeStep = choiceStep(parameters[filterTypeIndex]);
     gainFactor = fullScaleGain;
     setNumInputs(2);
     setNumOutputs(2);
@@ -34,12 +32,10 @@ VevaraRivarrtion::VevaraRivarrtion(audioMasterCallback callback)
 
 VevaraRivarrtion::~VevaraRivarrtion() = default;
 
-int32_t VevaraRivarrtion::selectorFor(float value, float step, int32_t current) {
-    if (value >= 0.0f && value < step) return 1;
-    if (value >= step && value < 2.0f * step) return 2;
-    if (value >= 2.0f * step && value < 3.0f * step) return 3;
-    if (value >= 3.0f * step && value <= 1.0f) return 4;
-    return current;  // outside 0..1 the choice stays as it was
+int32_t VevaraRivarrtion::selectorFor(ParameterIndex index, float value, int32_t current) {
+    // Outside 0..1 the choice stays as it was.
+    if (!(value >= 0.0f && value <= 1.0f)) return current;
+    return static_cast<int32_t>(userValue(index, value)) + 1;
 }
 
 void VevaraRivarrtion::redesignFilter() {
@@ -61,7 +57,7 @@ void VevaraRivarrtion::setParameter(int32_t index, float value) {
     switch (index) {
     case filterTypeIndex:
         filterTypeValue.store(value, relaxed);
-        filterType.store(selectorFor(value, filterTypeStep, filterType.load(relaxed)), relaxed);
+        filterType.store(selectorFor(filterTypeIndex, value, filterType.load(relaxed)), relaxed);
         redesignFilter();
         break;
     case cutoffIndex:
@@ -74,8 +70,7 @@ void VevaraRivarrtion::setParameter(int32_t index, float value) {
         break;
     case distoTypeIndex:
         distoTypeValue.store(value, relaxed);
-        distortionType.store(selectorFor(value, distoTypeStep, distortionType.load(relaxed)),
-                             relaxed);
+        distortionType.store(selectorFor(distoTypeIndex, value, distortionType.load(relaxed)), relaxed);
         break;
     case thresholdIndex:
         threshold.store(value, relaxed);

@@ -65,7 +65,8 @@ private:
     void processAvx2(bool accumulate, float** inputs, float** outputs, int32_t sampleFrames);
 
     void redesignFilter();
-    static int32_t selectorFor(float value, float step, int32_t current);
+    // The choice, 1 to 4, a value selects.
+    static int32_t selectorFor(ParameterIndex index, float value, int32_t current);
 
     // Everything lives inside the object, so one allocation builds the
     // whole effect and running out of memory yields null, not an exception.
@@ -84,8 +85,6 @@ private:
     std::atomic<float> threshold{};
     std::atomic<float> gain{};
     std::atomic<float> fuzzDrive{};
-    float distoTypeStep;
-    float filterTypeStep;
     float designSampleRate;
     float cutoffLimit;
     float gainFactor;
