@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "effect/EffectHarness.h"
+#include "support/Stereo.h"
 
 constexpr const char* pluginUri = "urn:vevara:rivarrtion";
 

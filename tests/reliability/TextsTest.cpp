@@ -7,7 +7,7 @@
 #include <limits>
 #include <random>
 
-#include "StrictHost.h"
+#include "support/ClassicHost.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ std::vector<float> hostileValues() {
     return values;
 }
 
-void expectSoundTexts(StrictHost& host, const char* context) {
+void expectSoundTexts(ClassicHost& host, const char* context) {
     SCOPED_TRACE(context);
     for (int32_t i = 0; i < 6; ++i) {
         const auto name = host.text(effGetParamName, i);
@@ -41,7 +41,7 @@ void expectSoundTexts(StrictHost& host, const char* context) {
 }
 
 TEST(Texts, TerminatedAndWithinWidthAfterAnyParameterValue) {
-    StrictHost host;
+    ClassicHost host;
     expectSoundTexts(host, "fresh");
     char context[64];
     for (float value : hostileValues()) {
@@ -55,7 +55,7 @@ TEST(Texts, TerminatedAndWithinWidthAfterAnyParameterValue) {
 }
 
 TEST(Texts, NothingWrittenOrChangedForIndicesOutsideTheParameters) {
-    StrictHost host;
+    ClassicHost host;
     host.set(1, 0.3f);
     std::array<float, 6> before;
     for (int32_t i = 0; i < 6; ++i) before[i] = host.get(i);
@@ -77,7 +77,7 @@ struct ProgramModel {
 };
 
 TEST(Programs, NamesAndValuesSurviveRandomSwitchesAndEdits) {
-    StrictHost host;
+    ClassicHost host;
     ProgramModel model;
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> program(0, 15), index(0, 5), dice(0, 7);

@@ -21,7 +21,7 @@
 #include "PackCases.h"
 #include "VevaraRivarrtion.h"
 #include "X87Precision.h"
-#include "effect/EffectHarness.h"
+#include "support/ClassicHost.h"
 #include "support/ReferenceEffect.h"
 
 namespace {
@@ -41,7 +41,7 @@ std::vector<AudioPath> pathsThatRun() {
 }
 
 struct Pair {
-    Plugin plugin;
+    ClassicHost plugin;
     ReferenceEffect ref;
 
     explicit Pair(AudioPath path) {
@@ -283,7 +283,7 @@ TEST(BitIdentity, SignalsOffTheFastPathsUnderEveryRoundingMode) {
 
 TEST(BitIdentity, AudioPathChoice) {
     // The path is the fastest that runs; one that does not run is refused.
-    Plugin plugin;
+    ClassicHost plugin;
     auto* effect = static_cast<VevaraRivarrtion*>(plugin.object());
     EXPECT_EQ(effect->audioPath(), fastestAudioPath());
     EXPECT_TRUE(audioPathRuns(AudioPath::scalar));
