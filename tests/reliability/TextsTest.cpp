@@ -4,8 +4,11 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "support/ClassicHost.h"
 
@@ -66,6 +69,31 @@ TEST(Texts, NothingWrittenOrChangedForIndicesOutsideTheParameters) {
             EXPECT_FALSE(host.text(opcode, index)) << "opcode " << opcode << " index " << index;
     }
     for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(host.get(i), before[i]) << i;
+}
+
+// Hosts probe with null pointers: every text opcode, at every index, in
+// the default program and a renamed one, must neither crash nor change a
+// thing.
+TEST(Texts, NullPointersToEveryTextOpcodeChangeNothing) {
+    ClassicHost host;
+    const auto everything = [&host] {
+        std::vector<std::optional<std::string>> texts = {host.text(effGetProgramName)};
+        for (int32_t i = 0; i < 6; ++i)
+            for (int32_t opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay})
+                texts.push_back(host.text(opcode, i));
+        for (int32_t i = 0; i < 6; ++i) texts.push_back(std::to_string(host.get(i)));
+        return texts;
+    };
+    for (int32_t program : {0, 3}) {
+        host.selectProgram(program);
+        if (program != 0) host.renameProgram("Kept");
+        host.set(cutoffParam, 0.3f);
+        const auto before = everything();
+        for (int32_t opcode : {effSetProgramName, effGetProgramName, effGetParamName, effGetParamLabel,
+                               effGetParamDisplay})
+            for (int32_t index = -1; index <= 6; ++index) host.dispatch(opcode, index, 0, nullptr);
+        EXPECT_EQ(everything(), before) << "program " << program;
+    }
 }
 
 // A host's model of the program store: what each program must bring back.
