@@ -160,4 +160,24 @@ TEST(Processing, ParameterChangeTakesEffectOnTheNextFrame) {
     }
 }
 
+// The classic effect designs its filter for 44100 Hz whatever rate the
+// host announces, before or after resuming.
+TEST(Processing, TheHostsSampleRateLeavesTheSoundAsAt44100) {
+    const Stereo in = noise(512, 31);
+    for (const Setting& s : settings) {
+        ClassicHost plain;
+        apply(plain, s);
+        const Stereo expected = plain.replaced(in);
+        for (float rate : {8000.0f, 22050.0f, 48000.0f, 96000.0f, 192000.0f}) {
+            ClassicHost p;
+            p.dispatch(effMainsChanged, 0, 0);
+            p.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+            p.dispatch(effMainsChanged, 0, 1);
+            apply(p, s);
+            p.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+            EXPECT_TRUE(p.replaced(in) == expected) << "rate " << rate;
+        }
+    }
+}
+
 }  // namespace
