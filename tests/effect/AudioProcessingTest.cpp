@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "EffectHarness.h"
+#include "support/ClassicHost.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ const Setting settings[] = {
     {0.9f, 0.7f, 0.5f, 0.9f, 0.3f, 0.9f},  // notch, anarchik
 };
 
-void apply(Plugin& p, const Setting& s) {
+void apply(ClassicHost& p, const Setting& s) {
     const float values[6] = {s.filterType, s.cutoff, s.qFactor, s.distoType, s.threshold, s.gain};
     for (int32_t i = 0; i < 6; ++i) p.set(i, values[i]);
 }
@@ -24,7 +24,7 @@ void apply(Plugin& p, const Setting& s) {
 TEST(Processing, AccumulateOntoZerosEqualsReplace) {
     const Stereo in = noise(4096, 21);
     for (const Setting& s : settings) {
-        Plugin a, b;
+        ClassicHost a, b;
         apply(a, s);
         apply(b, s);
         Stereo summed(in.frames(), 0.0f);
@@ -38,7 +38,7 @@ TEST(Processing, AccumulateAddsWithOneRounding) {
     const Stereo existing = noise(4096, 23, 0.5f);
     for (const Setting& s : settings) {
         // Gain 0.5 is unity: the replacing twin yields the stage output itself.
-        Plugin unity, p;
+        ClassicHost unity, p;
         apply(unity, s);
         unity.set(gainParam, 0.5f);
         apply(p, s);
@@ -64,7 +64,7 @@ TEST(Processing, AccumulateAddsWithOneRounding) {
 TEST(Processing, InPlaceEqualsSeparateBuffers) {
     const Stereo in = noise(2048, 24);
     for (const Setting& s : settings) {
-        Plugin a, b;
+        ClassicHost a, b;
         apply(a, s);
         apply(b, s);
         Stereo buffer = in;
@@ -75,7 +75,7 @@ TEST(Processing, InPlaceEqualsSeparateBuffers) {
 
 TEST(Processing, NoFramesTouchesNothing) {
     const Stereo in = noise(512, 25);
-    Plugin fresh, p;
+    ClassicHost fresh, p;
     apply(fresh, settings[1]);
     apply(p, settings[1]);
     for (int32_t frames : {0, -1, INT32_MIN}) {
@@ -96,7 +96,7 @@ TEST(Processing, NoFramesTouchesNothing) {
 TEST(Processing, ZeroGain) {
     const Stereo in = noise(1024, 26);
     const Stereo existing = noise(1024, 27, 0.5f);
-    Plugin p;
+    ClassicHost p;
     apply(p, settings[3]);
     p.set(gainParam, 0.0f);
     const Stereo replaced = p.replaced(in);
@@ -116,12 +116,12 @@ TEST(Processing, SuspendAndResumeResetTheFilterOnly) {
     const Stereo silence(40000, 0.0f);
     for (float disto : {0.3f, 0.6f}) {
         for (intptr_t mains : {intptr_t{0}, intptr_t{1}}) {
-            Plugin reset, drained, untouched, fresh;
-            for (Plugin* p : {&reset, &drained, &untouched, &fresh}) {
+            ClassicHost reset, drained, untouched, fresh;
+            for (ClassicHost* p : {&reset, &drained, &untouched, &fresh}) {
                 apply(*p, settings[2]);
                 p->set(distoTypeParam, disto);
             }
-            for (Plugin* p : {&reset, &drained, &untouched}) p->replaced(loud);
+            for (ClassicHost* p : {&reset, &drained, &untouched}) p->replaced(loud);
             reset.dispatch(effMainsChanged, 0, mains);
             // Silence empties the filter exactly (outputs flush to +0) and
             // leaves the peaks as they are.
@@ -137,7 +137,7 @@ TEST(Processing, SuspendAndResumeResetTheFilterOnly) {
 
 TEST(Processing, ParameterChangeTakesEffectOnTheNextFrame) {
     const Stereo in = noise(64, 30);
-    Plugin unity, p;
+    ClassicHost unity, p;
     apply(unity, settings[0]);
     apply(p, settings[0]);
     unity.set(gainParam, 0.5f);
@@ -157,6 +157,26 @@ TEST(Processing, ParameterChangeTakesEffectOnTheNextFrame) {
         ASSERT_EQ(first.left[i], expected.left[i]);
         ASSERT_EQ(second.left[i], expected.left[32 + i] * 0.5f) << "frame " << 32 + i;
         ASSERT_EQ(second.right[i], expected.right[32 + i] * 0.5f) << "frame " << 32 + i;
+    }
+}
+
+// The classic effect designs its filter for 44100 Hz whatever rate the
+// host announces, before or after resuming.
+TEST(Processing, TheHostsSampleRateLeavesTheSoundAsAt44100) {
+    const Stereo in = noise(512, 31);
+    for (const Setting& s : settings) {
+        ClassicHost plain;
+        apply(plain, s);
+        const Stereo expected = plain.replaced(in);
+        for (float rate : {8000.0f, 22050.0f, 48000.0f, 96000.0f, 192000.0f}) {
+            ClassicHost p;
+            p.dispatch(effMainsChanged, 0, 0);
+            p.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+            p.dispatch(effMainsChanged, 0, 1);
+            apply(p, s);
+            p.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+            EXPECT_TRUE(p.replaced(in) == expected) << "rate " << rate;
+        }
     }
 }
 

@@ -1,5 +1,5 @@
 // The built module as a host loads it: one symbol, a working record.
-#include "EffectHarness.h"
+#include "support/ClassicHost.h"
 #include "support/LoadedModule.h"
 
 namespace {
@@ -28,7 +28,7 @@ TEST(Module, LoadsAndProcesses) {
     float* outputs[2] = {out.left.data(), out.right.data()};
     e->setParameter(e, distoTypeParam, 0.3f);
     e->processReplacing(e, inputs, outputs, 256);
-    Plugin inProcess;
+    ClassicHost inProcess;
     inProcess.set(distoTypeParam, 0.3f);
     EXPECT_TRUE(out == inProcess.replaced(in));
 

@@ -1,8 +1,8 @@
 #include <cmath>
 #include <limits>
 
-#include "EffectHarness.h"
 #include "Parameters.h"
+#include "support/ClassicHost.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ struct DefaultState {
 const DefaultState defaults = {{0.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0.5f},
                                {"low pass", "20000", "70", "soft", "0", "0.000000"}};
 
-void expectDefaults(Plugin& p) {
+void expectDefaults(ClassicHost& p) {
     for (int32_t i = 0; i < 6; ++i) {
         EXPECT_EQ(p.get(i), defaults.values[i]) << "param " << i;
         EXPECT_EQ(p.display(i), defaults.texts[i]) << "param " << i;
@@ -21,7 +21,7 @@ void expectDefaults(Plugin& p) {
 }
 
 TEST(Record, ShowsTheEffectsIdentityAndShape) {
-    Plugin p;
+    ClassicHost p;
     AEffect* e = p.record();
     EXPECT_EQ(e->magic, fourCharCode('V', 's', 't', 'P'));
     EXPECT_EQ(e->uniqueID, fourCharCode('Z', 'r', '5', '8'));
@@ -42,7 +42,7 @@ TEST(Parameters, NamesAndLabels) {
     } expected[] = {{" Filter Type ", "        "}, {" Cutoff ", "   Hz   "},
                     {" Q Factor ", "   %    "},   {" Disto Type ", "        "},
                     {" Threshold ", "   %    "},  {" Gain ", "   dB   "}};
-    Plugin p;
+    ClassicHost p;
     for (int32_t i = 0; i < 6; ++i) {
         EXPECT_EQ(p.text(effGetParamName, i), expected[i].name);
         EXPECT_EQ(p.text(effGetParamLabel, i), expected[i].label);
@@ -91,7 +91,7 @@ TEST(Parameters, DisplayTexts) {
         {gainParam, 1.0f, "6.020599", 1.0f},
     };
     for (const auto& c : cases) {
-        Plugin p;
+        ClassicHost p;
         p.set(c.index, c.value);
         EXPECT_EQ(p.display(c.index), c.text) << "param " << c.index << " = " << c.value;
         EXPECT_EQ(p.get(c.index), c.readBack) << "param " << c.index << " = " << c.value;
@@ -100,7 +100,7 @@ TEST(Parameters, DisplayTexts) {
 
 TEST(Parameters, SelectorOutsideZeroToOneKeepsTheChoiceButStoresTheValue) {
     for (int32_t index : {filterTypeParam, distoTypeParam}) {
-        Plugin p;
+        ClassicHost p;
         p.set(index, 0.6f);
         const std::string chosen = p.display(index);
         for (float outside : {1.5f, -0.1f, std::nextafter(1.0f, 2.0f)}) {
@@ -112,12 +112,12 @@ TEST(Parameters, SelectorOutsideZeroToOneKeepsTheChoiceButStoresTheValue) {
 }
 
 TEST(Parameters, OutOfRangeIndexChangesNothingAndWritesNothing) {
-    Plugin p;
+    ClassicHost p;
     for (int32_t index : {6, -1, 1000}) {
         p.set(index, 0.3f);
         EXPECT_EQ(p.get(index), 0.0f);
-        EXPECT_EQ(p.text(effGetParamName, index), "<untouched>");
-        EXPECT_EQ(p.text(effGetParamLabel, index), "<untouched>");
+        EXPECT_EQ(p.text(effGetParamName, index), std::nullopt);
+        EXPECT_EQ(p.text(effGetParamLabel, index), std::nullopt);
         EXPECT_EQ(p.display(index), "<untouched>");
     }
     expectDefaults(p);
@@ -128,10 +128,10 @@ TEST(Parameters, NonFiniteValuesAreIgnored) {
                                std::numeric_limits<float>::infinity(),
                                -std::numeric_limits<float>::infinity()};
     const Stereo in = noise(256, 7);
-    Plugin clean;
+    ClassicHost clean;
     clean.set(distoTypeParam, 0.3f);
     const Stereo expected = clean.replaced(in);
-    Plugin p;
+    ClassicHost p;
     p.set(distoTypeParam, 0.3f);
     for (int32_t i = 0; i < 6; ++i)
         for (float v : nonFinite) p.set(i, v);
@@ -153,7 +153,7 @@ TEST(Parameters, NonFiniteValuesAreIgnored) {
 TEST(Parameters, CutoffBeyondTheRangeSoundsLikeItsLimit) {
     const Stereo in = noise(512, 3);
     for (auto [raw, limit] : {std::pair{1.5f, 1.0f}, std::pair{-3.0f, 0.0f}}) {
-        Plugin a, b;
+        ClassicHost a, b;
         a.set(cutoffParam, raw);
         b.set(cutoffParam, limit);
         EXPECT_TRUE(a.replaced(in) == b.replaced(in)) << raw;
@@ -193,7 +193,7 @@ TEST(Mapping, RoundedToString) {
 }
 
 TEST(Programs, NameRules) {
-    Plugin p;
+    ClassicHost p;
     EXPECT_EQ(p.programName(), "--- Default ---");
     p.renameProgram("Mine");  // program 0 always reports its fixed name
     EXPECT_EQ(p.programName(), "--- Default ---");
@@ -215,18 +215,18 @@ TEST(Programs, NameRules) {
 }
 
 TEST(Programs, LongNameIsCutToTwentyThreeBytes) {
-    Plugin p;
+    ClassicHost p;
     p.selectProgram(4);
     p.renameProgram("abcdefghijklmnopqrstuvwxyz0123456789");
     char buffer[64];
-    std::memset(buffer, Plugin::guardByte, sizeof buffer);
+    std::memset(buffer, ClassicHost::guardByte, sizeof buffer);
     p.dispatch(effGetProgramName, 0, 0, buffer);
     EXPECT_STREQ(buffer, "abcdefghijklmnopqrstuvw");
-    EXPECT_EQ(static_cast<unsigned char>(buffer[24]), Plugin::guardByte);
+    EXPECT_EQ(static_cast<unsigned char>(buffer[24]), ClassicHost::guardByte);
 }
 
 TEST(Programs, ProgramZeroResetsEverything) {
-    Plugin p;
+    ClassicHost p;
     const float edits[6] = {0.6f, 0.3f, 0.2f, 0.8f, 0.9f, 0.1f};
     for (int32_t i = 0; i < 6; ++i) p.set(i, edits[i]);
     p.selectProgram(0);
@@ -234,7 +234,7 @@ TEST(Programs, ProgramZeroResetsEverything) {
 }
 
 TEST(Programs, EditsStayWithTheirProgram) {
-    Plugin p;
+    ClassicHost p;
     const float edits[6] = {0.6f, 0.3f, 0.0f, 0.8f, 0.9f, 0.1f};
     p.selectProgram(5);
     for (int32_t i = 0; i < 6; ++i) p.set(i, edits[i]);
@@ -247,14 +247,14 @@ TEST(Programs, EditsStayWithTheirProgram) {
     EXPECT_EQ(p.display(distoTypeParam), "anarchik");
 
     // A program sounds the same whether its values were typed in or recalled.
-    Plugin typed;
+    ClassicHost typed;
     for (int32_t i = 0; i < 6; ++i) typed.set(i, edits[i]);
     const Stereo in = noise(512, 11);
     EXPECT_TRUE(p.replaced(in) == typed.replaced(in));
 }
 
 TEST(Programs, InvalidIndexDoesNothing) {
-    Plugin p;
+    ClassicHost p;
     p.selectProgram(6);
     p.set(gainParam, 0.25f);
     for (intptr_t k : {intptr_t{-1}, intptr_t{16}, intptr_t{INT32_MIN}}) p.selectProgram(k);

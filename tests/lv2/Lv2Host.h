@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Parameters.h"
-#include "effect/EffectHarness.h"
+#include "support/Stereo.h"
 
 constexpr const char* pluginUri = "urn:vevara:rivarrtion";
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Lv2Host.h"
+#include "support/ClassicHost.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST(Lv2Processing, PortValuesArriveAsTheirClassicValues) {
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << "port " << row.port << " first value " << row.values[0]);
         Lv2Effect lv;
-        Plugin classic;
+        ClassicHost classic;
         classic.set(static_cast<int32_t>(row.port), row.classic);
         for (float value : row.values) {
             lv.set(row.port, value);
@@ -62,7 +63,7 @@ TEST(Lv2Processing, BitIdenticalToTheClassicPathAt44100) {
             std::uniform_int_distribution<int> action(0, 19), frames(0, 700);
             std::uniform_real_distribution<float> unit(0.0f, 1.0f);
             Lv2Effect lv;
-            Plugin classic;
+            ClassicHost classic;
             for (int block = 0; block < 150; ++block) {
                 const int what = action(rng);
                 if (what < 10) {
@@ -101,7 +102,7 @@ TEST(Lv2Processing, TheDemoPresetIsTheDemoSetting) {
     for (uint32_t p = 0; p < controlPortCount; ++p) lv.set(p, demo.values.at(symbols[p]));
     // scripts/demo.sh
     const float setting[] = {0.0f, 0.62f, 1.0f, 0.0f, 0.7f, 0.3f};
-    Plugin classic;
+    ClassicHost classic;
     for (int32_t p = 0; p < 6; ++p) classic.set(p, setting[p]);
     const Stereo in = noise(2048, 11, 0.5f);
     EXPECT_TRUE(sameBits(lv.processed(in), classic.replaced(in)));

@@ -48,17 +48,33 @@ TEST(Lv2Realtime, RunAllocatesNothingAndTakesNoLock) {
     EXPECT_EQ(locks, 0);
 }
 
-TEST(Lv2Realtime, InstantiateWithoutMemoryAnswersNull) {
+// Whichever of instantiate's allocations fails, the answer is null: not a
+// crash, not a half-built instance.
+TEST(Lv2Realtime, InstantiateAnswersNullWheneverAnAllocationFails) {
     if (!realtime_probe::seesMallocAndLocks()) GTEST_SKIP() << "a sanitizer owns the allocator";
     LilvInstance* loaded = lilv_plugin_instantiate(Lv2World::get().plugin(), 44100.0, nullptr);
     ASSERT_NE(loaded, nullptr);
     const LV2_Descriptor* descriptor = lilv_instance_get_descriptor(loaded);
     const LV2_Feature* none[] = {nullptr};
+
+    realtime_probe::open();
+    LV2_Handle whole = descriptor->instantiate(descriptor, 44100.0, "", none);
+    realtime_probe::close();
+    const long count = realtime_probe::allocations();
+    ASSERT_NE(whole, nullptr);
+    descriptor->cleanup(whole);
+    ASSERT_GE(count, 2) << "the instance and the effect each take memory";
+
+    for (long n = 1; n <= count; ++n) {
+        realtime_probe::refuseAllocationNumber(n);
+        LV2_Handle handle = descriptor->instantiate(descriptor, 44100.0, "", none);
+        realtime_probe::refuseAllocationNumber(0);
+        EXPECT_EQ(handle, nullptr) << "allocation " << n << " of " << count << " refused";
+        if (handle) descriptor->cleanup(handle);
+    }
     realtime_probe::refuseAllocations(true);
-    LV2_Handle handle = descriptor->instantiate(descriptor, 44100.0, "", none);
+    EXPECT_EQ(descriptor->instantiate(descriptor, 44100.0, "", none), nullptr) << "every allocation refused";
     realtime_probe::refuseAllocations(false);
-    EXPECT_EQ(handle, nullptr);
-    if (handle) descriptor->cleanup(handle);
     lilv_instance_free(loaded);
 }
 

@@ -12,8 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "StrictHost.h"
-#include "effect/EffectHarness.h"
+#include "support/ClassicHost.h"
 
 namespace {
 
@@ -54,7 +53,7 @@ struct Tally {
 
 // Processes `in` in blocks of `block` frames (a zero-frame call before
 // each), replacing or adding to zeros.
-Stereo processInBlocks(StrictHost& host, const Stereo& in, size_t block, bool replacing) {
+Stereo processInBlocks(ClassicHost& host, const Stereo& in, size_t block, bool replacing) {
     Stereo out(in.frames(), replacing ? 12345.0f : 0.0f);
     for (size_t at = 0; at < in.frames(); at += block) {
         const size_t n = std::min(block, in.frames() - at);
@@ -82,7 +81,7 @@ constexpr Setting settings[] = {
     {0.9f, 1.0f, 0.0f, 0.9f, 1.0f, 1.0f},
 };
 
-void prepare(StrictHost& host, float rate, bool aroundMains, int32_t block, const Setting& setting) {
+void prepare(ClassicHost& host, float rate, bool aroundMains, int32_t block, const Setting& setting) {
     if (aroundMains) host.dispatch(effMainsChanged, 0, 0);
     host.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
     host.dispatch(effSetBlockSize, 0, block);
@@ -99,7 +98,7 @@ TEST(Audio, FiniteAndIndependentOfBlockSizeAcrossRatesAndModes) {
                     SCOPED_TRACE(testing::Message() << "rate " << rate << " mains " << aroundMains << " signal "
                                                     << static_cast<int>(signal) << " setting " << s);
                     const Stereo in = makeSignal(signal, frames, 17 + static_cast<uint32_t>(s));
-                    StrictHost whole;
+                    ClassicHost whole;
                     prepare(whole, rate, aroundMains, frames, settings[s]);
                     const Stereo reference = processInBlocks(whole, in, frames, true);
                     Tally tally;
@@ -111,7 +110,7 @@ TEST(Audio, FiniteAndIndependentOfBlockSizeAcrossRatesAndModes) {
 
                     for (size_t block : {1, 7, 31, 64, 512, 1024}) {
                         for (bool replacing : {true, false}) {
-                            StrictHost host;
+                            ClassicHost host;
                             prepare(host, rate, aroundMains, static_cast<int32_t>(block), settings[s]);
                             const Stereo out = processInBlocks(host, in, block, replacing);
                             if (replacing) {
@@ -145,7 +144,7 @@ TEST(Audio, EveryParameterCornerStaysFinite) {
     for (int corner = 0; corner < 15625; ++corner) {
         Setting setting;
         for (int i = 0, c = corner; i < 6; ++i, c /= 5) setting[static_cast<size_t>(i)] = levels[c % 5];
-        StrictHost host;
+        ClassicHost host;
         for (int32_t i = 0; i < 6; ++i) host.set(i, setting[static_cast<size_t>(i)]);
         const Stereo out = processInBlocks(host, in, 64, corner % 2 == 0);
         Tally noisePart, rest;
@@ -176,7 +175,7 @@ TEST(Audio, ValuesAtTheEdgesOfTheRangeStayFinite) {
     for (int32_t index = 0; index < 6; ++index)
         for (float edge : edges)
             for (float distoType : {0.0f, 0.25f, 0.5f, 0.75f}) {
-                StrictHost host;
+                ClassicHost host;
                 host.set(3, distoType);
                 host.set(index, edge);
                 Tally tally;
@@ -205,7 +204,7 @@ TEST(Audio, AutomationBetweenSubBlocksIsIndependentOfHowBlocksAreCut) {
 
     // cut 0: whole sub-blocks; otherwise each sub-block in random pieces.
     auto render = [&](bool replacing, uint32_t cutSeed) {
-        StrictHost host;
+        ClassicHost host;
         std::mt19937 cuts(cutSeed);
         Stereo out(in.frames(), replacing ? -7.0f : 0.0f);
         for (size_t b = 0; b < subBlocks; ++b) {

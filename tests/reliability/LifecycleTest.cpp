@@ -4,8 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "StrictHost.h"
-#include "effect/EffectHarness.h"
+#include "support/ClassicHost.h"
 #include "support/LoadedModule.h"
 
 namespace {
@@ -31,7 +30,7 @@ private:
 
 // The output of `frames` frames of noise through a record after `setup`.
 template <typename Setup>
-Stereo render(StrictHost& host, const Stereo& in, Setup setup) {
+Stereo render(ClassicHost& host, const Stereo& in, Setup setup) {
     setup(host);
     Stereo out(in.frames());
     float* inputs[2] = {const_cast<float*>(in.left.data()), const_cast<float*>(in.right.data())};
@@ -51,13 +50,13 @@ TEST(Lifecycle, RepeatedLoadOpenProcessClose) {
             ASSERT_EQ(record->magic, kEffectMagic);
             ASSERT_EQ(record->numPrograms, 16);
             ASSERT_EQ(record->numParams, 6);
-            StrictHost host(record);
+            ClassicHost host(record);
             host.dispatch(effOpen);
             host.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
             host.dispatch(effSetBlockSize, 0, 256);
             host.dispatch(effMainsChanged, 0, 1);
             // Every fresh instance starts from the same state.
-            const Stereo out = render(host, in, [](StrictHost& h) { h.set(3, 0.3f); });
+            const Stereo out = render(host, in, [](ClassicHost& h) { h.set(3, 0.3f); });
             if (first.frames() == 0) first = out;
             ASSERT_TRUE(out == first) << "load " << load << " cycle " << cycle;
             host.dispatch(effMainsChanged, 0, 0);
@@ -83,16 +82,16 @@ TEST(Lifecycle, HostAnsweringZeroToTheVersionQueryGetsNoEffect) {
 
 TEST(Lifecycle, TwoInstancesAliveAtOnceStayIndependent) {
     Module module;
-    StrictHost a(module.create());
-    StrictHost b(module.create());
+    ClassicHost a(module.create());
+    ClassicHost b(module.create());
     ASSERT_NE(a.record(), b.record());
     ASSERT_NE(a.record()->object, b.record()->object);
 
     // `a` is driven hard while `b` works: b's output, parameters and texts
     // must equal those of an instance that ran alone.
-    StrictHost alone;
+    ClassicHost alone;
     const Stereo in = noise(512, 9);
-    auto setupB = [](StrictHost& h) {
+    auto setupB = [](ClassicHost& h) {
         h.selectProgram(4);
         h.set(0, 0.5f);
         h.set(3, 0.6f);
@@ -103,19 +102,19 @@ TEST(Lifecycle, TwoInstancesAliveAtOnceStayIndependent) {
     Stereo fromB;
     setupB(b);
     for (int block = 0; block < 4; ++block) {
-        render(a, in, [block](StrictHost& h) {
+        render(a, in, [block](ClassicHost& h) {
             h.set(block, 0.9f);
             h.set(3, 0.3f);
             h.dispatch(effMainsChanged, 0, block % 2);
         });
-        const Stereo part = render(b, in, [](StrictHost&) {});
+        const Stereo part = render(b, in, [](ClassicHost&) {});
         fromB.left.insert(fromB.left.end(), part.left.begin(), part.left.end());
         fromB.right.insert(fromB.right.end(), part.right.begin(), part.right.end());
     }
     Stereo fromAlone;
     setupB(alone);
     for (int block = 0; block < 4; ++block) {
-        const Stereo part = render(alone, in, [](StrictHost&) {});
+        const Stereo part = render(alone, in, [](ClassicHost&) {});
         fromAlone.left.insert(fromAlone.left.end(), part.left.begin(), part.left.end());
         fromAlone.right.insert(fromAlone.right.end(), part.right.begin(), part.right.end());
     }

@@ -4,10 +4,13 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <limits>
 #include <random>
+#include <vector>
 
-#include "StrictHost.h"
+#include "support/ClassicHost.h"
 
 namespace {
 
@@ -24,7 +27,7 @@ std::vector<float> hostileValues() {
     return values;
 }
 
-void expectSoundTexts(StrictHost& host, const char* context) {
+void expectSoundTexts(ClassicHost& host, const char* context) {
     SCOPED_TRACE(context);
     for (int32_t i = 0; i < 6; ++i) {
         const auto name = host.text(effGetParamName, i);
@@ -41,7 +44,7 @@ void expectSoundTexts(StrictHost& host, const char* context) {
 }
 
 TEST(Texts, TerminatedAndWithinWidthAfterAnyParameterValue) {
-    StrictHost host;
+    ClassicHost host;
     expectSoundTexts(host, "fresh");
     char context[64];
     for (float value : hostileValues()) {
@@ -55,7 +58,7 @@ TEST(Texts, TerminatedAndWithinWidthAfterAnyParameterValue) {
 }
 
 TEST(Texts, NothingWrittenOrChangedForIndicesOutsideTheParameters) {
-    StrictHost host;
+    ClassicHost host;
     host.set(1, 0.3f);
     std::array<float, 6> before;
     for (int32_t i = 0; i < 6; ++i) before[i] = host.get(i);
@@ -68,6 +71,31 @@ TEST(Texts, NothingWrittenOrChangedForIndicesOutsideTheParameters) {
     for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(host.get(i), before[i]) << i;
 }
 
+// Hosts probe with null pointers: every text opcode, at every index, in
+// the default program and a renamed one, must neither crash nor change a
+// thing.
+TEST(Texts, NullPointersToEveryTextOpcodeChangeNothing) {
+    ClassicHost host;
+    const auto everything = [&host] {
+        std::vector<std::optional<std::string>> texts = {host.text(effGetProgramName)};
+        for (int32_t i = 0; i < 6; ++i)
+            for (int32_t opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay})
+                texts.push_back(host.text(opcode, i));
+        for (int32_t i = 0; i < 6; ++i) texts.push_back(std::to_string(host.get(i)));
+        return texts;
+    };
+    for (int32_t program : {0, 3}) {
+        host.selectProgram(program);
+        if (program != 0) host.renameProgram("Kept");
+        host.set(cutoffParam, 0.3f);
+        const auto before = everything();
+        for (int32_t opcode : {effSetProgramName, effGetProgramName, effGetParamName, effGetParamLabel,
+                               effGetParamDisplay})
+            for (int32_t index = -1; index <= 6; ++index) host.dispatch(opcode, index, 0, nullptr);
+        EXPECT_EQ(everything(), before) << "program " << program;
+    }
+}
+
 // A host's model of the program store: what each program must bring back.
 struct ProgramModel {
     static constexpr std::array<float, 6> defaults = {0.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0.5f};
@@ -77,7 +105,7 @@ struct ProgramModel {
 };
 
 TEST(Programs, NamesAndValuesSurviveRandomSwitchesAndEdits) {
-    StrictHost host;
+    ClassicHost host;
     ProgramModel model;
     std::mt19937 rng(11);
     std::uniform_int_distribution<int> program(0, 15), index(0, 5), dice(0, 7);

@@ -26,17 +26,21 @@ std::atomic<bool> counting{false};
 std::atomic<long> allocationCount{0};
 std::atomic<long> lockCount{0};
 std::atomic<bool> refusing{false};
+std::atomic<long> untilRefusal{0};  // counts down to the one refused allocation
 
-void countAllocation() {
+// Counts the allocation; true when it must fail.
+bool refuse() {
     if (counting.load(std::memory_order_relaxed)) allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (refusing.load(std::memory_order_relaxed)) return true;
+    return untilRefusal.load(std::memory_order_relaxed) > 0 && untilRefusal.fetch_sub(1) == 1;
 }
+
 [[maybe_unused]] void countLock() {
     if (counting.load(std::memory_order_relaxed)) lockCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 void* allocate(std::size_t size) {
-    countAllocation();
-    if (refusing.load(std::memory_order_relaxed)) throw std::bad_alloc();
+    if (refuse()) throw std::bad_alloc();
 #ifdef VEVARA_PROBE_LIBC
     void* p = __libc_malloc(size == 0 ? 1 : size);
 #else
@@ -71,7 +75,8 @@ void open() {
     counting = true;
 }
 void close() { counting = false; }
-void refuseAllocations(bool refuse) { refusing = refuse; }
+void refuseAllocations(bool on) { refusing = on; }
+void refuseAllocationNumber(long n) { untilRefusal = n; }
 long allocations() { return allocationCount.load(); }
 long locks() { return lockCount.load(); }
 bool seesMallocAndLocks() {
@@ -94,8 +99,7 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 void* operator new(std::size_t size, std::align_val_t align) {
-    countAllocation();
-    if (refusing.load(std::memory_order_relaxed)) throw std::bad_alloc();
+    if (refuse()) throw std::bad_alloc();
     void* p = allocateAligned(size, align);
     if (p == nullptr) throw std::bad_alloc();
     return p;
@@ -120,18 +124,15 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { freeAl
 #ifdef VEVARA_PROBE_LIBC
 extern "C" {
 void* malloc(std::size_t size) {
-    countAllocation();
-    if (refusing.load(std::memory_order_relaxed)) return nullptr;
+    if (refuse()) return nullptr;
     return __libc_malloc(size);
 }
 void* calloc(std::size_t n, std::size_t size) {
-    countAllocation();
-    if (refusing.load(std::memory_order_relaxed)) return nullptr;
+    if (refuse()) return nullptr;
     return __libc_calloc(n, size);
 }
 void* realloc(void* p, std::size_t size) {
-    countAllocation();
-    if (refusing.load(std::memory_order_relaxed)) return nullptr;
+    if (refuse()) return nullptr;
     return __libc_realloc(p, size);
 }
 }

@@ -14,6 +14,9 @@ long locks();
 // While set, every allocation fails: operator new throws (its nothrow
 // forms give null) and, where the probe sees it, malloc gives null.
 void refuseAllocations(bool refuse);
+// Only the n-th allocation from now fails (n >= 1), so that each
+// allocation of a sequence can be made to fail alone; 0 stops it.
+void refuseAllocationNumber(long n);
 
 // False where a sanitizer intercepts the C allocator and the locks
 // itself, or the C library offers no way around them (not glibc); then

@@ -3,7 +3,7 @@
 // writes, program changes and resets between processing calls.
 #include <algorithm>
 
-#include "EffectHarness.h"
+#include "support/ClassicHost.h"
 #include "VevaraRivarrtion.h"
 #include "support/ReferenceEffect.h"
 
@@ -13,7 +13,7 @@ TEST(ReferenceIdentity, RandomBlocksAndParameterChanges) {
     for (bool accumulate : {false, true}) {
         for (uint32_t seed : {1u, 2u, 3u}) {
             std::mt19937 rng(seed * 7919u + accumulate);
-            Plugin p;
+            ClassicHost p;
             ReferenceEffect ref;
             std::uniform_real_distribution<float> unit(0.0f, 1.0f);
             std::uniform_real_distribution<float> wide(-0.5f, 1.5f);
@@ -61,7 +61,7 @@ TEST(ReferenceIdentity, RandomBlocksAndParameterChanges) {
 TEST(ReferenceIdentity, DesignRateSetByAFrontEnd) {
     for (float rate : {8000.0f, 22050.0f, 48000.0f, 96000.0f, 384000.0f}) {
         std::mt19937 rng(static_cast<uint32_t>(rate));
-        Plugin p;
+        ClassicHost p;
         static_cast<VevaraRivarrtion*>(p.object())->setDesignSampleRate(rate);
         ReferenceEffect ref;
         ref.setDesignRate(rate);

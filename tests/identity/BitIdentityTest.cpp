@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,7 @@
 #include "PackCases.h"
 #include "VevaraRivarrtion.h"
 #include "X87Precision.h"
-#include "effect/EffectHarness.h"
+#include "support/ClassicHost.h"
 #include "support/ReferenceEffect.h"
 
 namespace {
@@ -41,7 +42,7 @@ std::vector<AudioPath> pathsThatRun() {
 }
 
 struct Pair {
-    Plugin plugin;
+    ClassicHost plugin;
     ReferenceEffect ref;
 
     explicit Pair(AudioPath path) {
@@ -281,16 +282,29 @@ TEST(BitIdentity, SignalsOffTheFastPathsUnderEveryRoundingMode) {
     });
 }
 
+// What the processor's features and the build say the widest path is,
+// asked apart from the effect's own probe.
+AudioPath widestPathHere() {
+#if defined(VEVARA_NO_STEREO_LANES) || !(defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__)))
+    return AudioPath::scalar;
+#else
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? AudioPath::avx2 : AudioPath::sse2;
+#endif
+}
+
 TEST(BitIdentity, AudioPathChoice) {
-    // The path is the fastest that runs; one that does not run is refused.
-    Plugin plugin;
+    // The widest path that runs here; a wider one is refused.
+    const AudioPath widest = widestPathHere();
+    ClassicHost plugin;
     auto* effect = static_cast<VevaraRivarrtion*>(plugin.object());
-    EXPECT_EQ(effect->audioPath(), fastestAudioPath());
-    EXPECT_TRUE(audioPathRuns(AudioPath::scalar));
+    EXPECT_EQ(pathName(effect->audioPath()), std::string(pathName(widest)));
     for (AudioPath p : {AudioPath::scalar, AudioPath::sse2, AudioPath::avx2}) {
+        const bool runs = static_cast<int>(p) <= static_cast<int>(widest);  // narrowest first
         const AudioPath before = effect->audioPath();
-        EXPECT_EQ(effect->useAudioPath(p), audioPathRuns(p)) << pathName(p);
-        EXPECT_EQ(effect->audioPath(), audioPathRuns(p) ? p : before) << pathName(p);
+        EXPECT_EQ(audioPathRuns(p), runs) << pathName(p);
+        EXPECT_EQ(effect->useAudioPath(p), runs) << pathName(p);
+        EXPECT_EQ(pathName(effect->audioPath()), std::string(pathName(runs ? p : before))) << pathName(p);
     }
 }
 
