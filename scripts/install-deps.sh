@@ -3,6 +3,8 @@
 #   scripts/install-deps.sh           what the native builds and the demo need
 #   scripts/install-deps.sh arm64     the arm64 cross build and qemu
 #   scripts/install-deps.sh windows   mingw-w64 and wine (64- and 32-bit)
+#   scripts/install-deps.sh package   what scripts/package.sh and the package
+#                                     stage need beyond the base build
 set -euo pipefail
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
 
@@ -25,6 +27,13 @@ windows=(
   googletest g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine wine64 wine32:i386
 )
+# debhelper builds the packages, lintian checks them; lilv-utils (lv2ls),
+# man-db and bash-completion check the installed packages; the Windows zip
+# needs only the compilers.
+package=(
+  debhelper dpkg-dev fakeroot lintian zip unzip lilv-utils man-db bash-completion
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+)
 
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(base)
@@ -34,6 +43,7 @@ for g in "${groups[@]}"; do
     base) packages+=("${base[@]}") ;;
     arm64) packages+=("${arm64[@]}") ;;
     windows) packages+=("${windows[@]}") ;;
+    package) packages+=("${package[@]}") ;;
     *) echo "install-deps.sh: unknown group: $g" >&2; exit 2 ;;
   esac
 done

@@ -5,7 +5,8 @@
 # Stages: main (64-bit), i386 (32-bit x86), portable (the scalar audio path
 #         other processors take), arm64 (cross-built, run under qemu),
 #         windows (64- and 32-bit DLLs, run under wine), asan (address+undefined),
-#         tsan (thread), fuzz (libFuzzer, bounded time).
+#         tsan (thread), fuzz (libFuzzer, bounded time), package (the release
+#         files built, installed, used and purged).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -96,8 +97,13 @@ stage_fuzz() {
     bash tests/fuzz/run.sh build-fuzz "${FUZZ_SECONDS:-60}"
 }
 
+# Installs the packages on this machine and purges them again (root or sudo).
+stage_package() {
+  bash scripts/package.sh && bash scripts/check-release.sh
+}
+
 stages=("$@")
-[ ${#stages[@]} -gt 0 ] || stages=(main i386 portable arm64 windows asan tsan fuzz)
+[ ${#stages[@]} -gt 0 ] || stages=(main i386 portable arm64 windows asan tsan fuzz package)
 for s in "${stages[@]}"; do
   run_stage "$s" "stage_$s"
 done
