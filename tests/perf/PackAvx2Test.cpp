@@ -16,6 +16,7 @@
 #include "LanePacks.h"
 #include "SoftClipStage.h"
 #include "X87Precision.h"
+#include "support/ReferenceChain.h"
 
 #if VEVARA_AVX2_PATH
 namespace {
