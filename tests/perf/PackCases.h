@@ -126,7 +126,7 @@ inline std::vector<float> nearMultiplesOfPi(float sineScale)
 }
 
 template <class P>
-void expectStageLanesMatchProcessPair()
+void expectStageLanesMatchScalarForms()
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::mt19937 rng(5);
