@@ -93,10 +93,6 @@ AudioPath pathOf(benchmark::State& state) { return static_cast<AudioPath>(state.
 void shippedFilter(benchmark::State& state)
 {
     const AudioPath path = pathOf(state);
-    if (!audioPathRuns(path) || path == AudioPath::avx2) {
-        state.SkipWithError("path not timed here");
-        return;
-    }
     Shipped dsp(static_cast<FilterType>(state.range(1)), DistortionType::soft);
     std::vector<double> out(2 * frames);
     for (auto _ : state) {
@@ -143,7 +139,7 @@ void literal(benchmark::State& state)
     reference::AtanFuzz atanFuzz;
     reference::ExpFuzz expFuzz;
     reference::Anarchik anarchik;
-    filter.design(1000.0f, 0.7f, 44100.0f, static_cast<int>(state.range(1)));
+    filter.design(1000.0f, 0.7f, 44100.0f, static_cast<int>(state.range(0)));
     filter.reset();
     soft.setThreshold(threshold);
     anarchik.setThreshold(threshold);
@@ -179,14 +175,23 @@ void paths(benchmark::internal::Benchmark* b)
             for (int type = 1; type <= 4; ++type)
                 b->Args({path, type});
 }
-void literalTypes(benchmark::internal::Benchmark* b)
+// The filter alone is timed on the paths whose lanes build here.
+void filterPaths(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"path", "type"});
+    for (AudioPath path : {AudioPath::scalar, AudioPath::sse2})
+        if (audioPathRuns(path))
+            for (int type = 1; type <= 4; ++type)
+                b->Args({static_cast<int>(path), type});
+}
+void literalTypes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"type"});
     for (int type = 1; type <= 4; ++type)
-        b->Args({-1, type});
+        b->Args({type});
 }
 
-BENCHMARK(shippedFilter)->Name("shipped/filter")->Apply(paths);
+BENCHMARK(shippedFilter)->Name("shipped/filter")->Apply(filterPaths);
 BENCHMARK_TEMPLATE(literal, 0)->Name("literal/filter")->Apply(literalTypes);
 #define CHAIN_BENCH(name, stage, literalStage)                                                        \
     BENCHMARK_TEMPLATE(shippedPath, DistortionType::stage)->Name("shipped/filter+" name)->Apply(paths); \
