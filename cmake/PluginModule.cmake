@@ -57,3 +57,15 @@ function(vevara_check_exports target)
     set_tests_properties(${target}_avx_confined PROPERTIES LABELS abi)
   endif()
 endfunction()
+
+# vevara_plugin_library(name sources...): a static library linked into
+# the plug-in modules: position-independent, its symbols hidden, built
+# without exceptions (the audio path never throws).
+function(vevara_plugin_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINKER_LANGUAGE CXX)
+  target_compile_options(${name} PRIVATE -fno-exceptions)
+endfunction()

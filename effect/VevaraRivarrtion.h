@@ -60,9 +60,6 @@ public:
 private:
     template <bool accumulate>
     void processOnPath(float** inputs, float** outputs, int32_t sampleFrames);
-    template <class P, bool accumulate>
-    void processStretches(float** inputs, float** outputs, int32_t sampleFrames);
-    void processAvx2(bool accumulate, float** inputs, float** outputs, int32_t sampleFrames);
 
     void redesignFilter();
     // The choice, 1 to 4, a value selects.

@@ -9,6 +9,7 @@
 
 #include "BiquadFilter.h"
 #include "support/Bits.h"
+#include "support/FrameByFrame.h"
 
 namespace {
 
@@ -74,14 +75,13 @@ TEST(BiquadFilter, ZeroInputAfterResetGivesPositiveZeroOnBothChannels)
 {
     BiquadFilter filter;
     filter.design(3000.0f, 4.0f, 44100.0f, FilterType::bandPass);
-    for (int i = 0; i < 64; ++i) {
-        filter.processSample(0, 0.8f);
-        filter.processSample(1, -0.8f);
-    }
+    for (int i = 0; i < 64; ++i)
+        filterFrame(filter, 0.8f, -0.8f);
     filter.reset();
     for (int i = 0; i < 64; ++i) {
-        EXPECT_EQ(bitsOf(filter.processSample(0, 0.0f)), 0u);
-        EXPECT_EQ(bitsOf(filter.processSample(1, 0.0f)), 0u);
+        const StereoFrame y = filterFrame(filter, 0.0f, 0.0f);
+        EXPECT_EQ(bitsOf(y.left), 0u);
+        EXPECT_EQ(bitsOf(y.right), 0u);
     }
 }
 
@@ -93,7 +93,7 @@ TEST(BiquadFilter, NegativeZeroOutputIsStoredAsPositiveZero)
     filter.reset();
     ASSERT_GT(filter.coefficients().a1, 0.0f);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(bitsOf(filter.processSample(0, -0.0f)), 0u);
+        EXPECT_EQ(bitsOf(filterFrame(filter, -0.0f, -0.0f).left), 0u);
 }
 
 TEST(BiquadFilter, SubnormalOutputIsFlushedButSubnormalInputStaysInHistory)
@@ -105,13 +105,13 @@ TEST(BiquadFilter, SubnormalOutputIsFlushedButSubnormalInputStaysInHistory)
     const float x = fromBits(0x80700000u); // about -1.03e-38, subnormal
     ASSERT_EQ(std::fpclassify(static_cast<float>(double(c.b0) * double(x))), FP_SUBNORMAL);
 
-    EXPECT_EQ(bitsOf(filter.processSample(0, x)), 0u);
+    EXPECT_EQ(bitsOf(filterFrame(filter, x, 0.0f).left), 0u);
     // |b1| > 1 lifts the remembered subnormal into the normal range.
-    const float y1 = filter.processSample(0, 0.0f);
+    const float y1 = filterFrame(filter, 0.0f, 0.0f).left;
     EXPECT_EQ(bitsOf(y1), bitsOf(static_cast<float>(double(c.b1) * double(x))));
     EXPECT_EQ(std::fpclassify(y1), FP_NORMAL);
     // The flushed first output contributes nothing here.
-    const float y2 = filter.processSample(0, 0.0f);
+    const float y2 = filterFrame(filter, 0.0f, 0.0f).left;
     EXPECT_EQ(bitsOf(y2), bitsOf(flushDenormal(static_cast<float>(double(c.b2) * double(x) - double(c.a1) * double(y1)))));
 }
 
@@ -122,10 +122,13 @@ TEST(BiquadFilter, ChannelsAreIndependent)
         f->design(800.0f, 2.0f, 44100.0f, FilterType::lowPass);
         f->reset();
     }
+    // Left alone in one, left beside a busy right in the other.
     for (int i = 0; i < 256; ++i) {
         const float x = i == 0 ? 1.0f : 0.0f;
-        EXPECT_EQ(bitsOf(stereo.processSample(0, x)), bitsOf(mono.processSample(0, x)));
-        EXPECT_EQ(bitsOf(stereo.processSample(1, 0.0f)), 0u);
+        const StereoFrame alone = filterFrame(mono, x, 0.0f);
+        const StereoFrame beside = filterFrame(stereo, x, i % 3 == 0 ? 0.9f : -0.4f);
+        EXPECT_EQ(bitsOf(beside.left), bitsOf(alone.left));
+        EXPECT_EQ(bitsOf(alone.right), 0u);
     }
 }
 
@@ -135,13 +138,13 @@ TEST(BiquadFilter, RedesignBetweenSamplesKeepsHistories)
     filter.design(500.0f, 0.7f, 44100.0f, FilterType::lowPass);
     filter.reset();
     const float x0 = 0.5f, x1 = -0.25f, x2 = 0.125f;
-    const float y0 = filter.processSample(0, x0);
-    const float y1 = filter.processSample(0, x1);
+    const float y0 = filterFrame(filter, x0, 0.0f).left;
+    const float y1 = filterFrame(filter, x1, 0.0f).left;
     filter.design(5000.0f, 3.0f, 44100.0f, FilterType::highPass);
     const BiquadFilter::Coefficients c = filter.coefficients();
     const float expected = flushDenormal(static_cast<float>(double(c.b2) * x0 + double(c.b0) * x2 + double(c.b1) * x1
                                                             - double(c.a1) * y1 - double(c.a2) * y0));
-    EXPECT_EQ(bitsOf(filter.processSample(0, x2)), bitsOf(expected));
+    EXPECT_EQ(bitsOf(filterFrame(filter, x2, 0.0f).left), bitsOf(expected));
 }
 
 TEST(BiquadFilter, DcGainIsOneForLowPassAndNotchZeroForHighPassAndBandPass)
@@ -159,7 +162,7 @@ TEST(BiquadFilter, DcGainIsOneForLowPassAndNotchZeroForHighPassAndBandPass)
         filter.reset();
         float y = 0.0f;
         for (int i = 0; i < 20000; ++i)
-            y = filter.processSample(1, 0.6f);
+            y = filterFrame(filter, 0.0f, 0.6f).right;
         EXPECT_NEAR(y, 0.6f * r.gain, 1e-5);
     }
 }
@@ -184,7 +187,7 @@ TEST(BiquadFilter, ImpulseResponseSpectrumMatchesAnalyticResponse)
             filter.design(f, q, fs, type);
             filter.reset();
             for (int i = 0; i < n; ++i)
-                h[i] = filter.processSample(0, i == 0 ? 1.0f : 0.0f);
+                h[i] = filterFrame(filter, i == 0 ? 1.0f : 0.0f, 0.0f).left;
             ASSERT_LT(std::fabs(h[n - 1]), 1e-12);
             const BiquadFilter::Coefficients c = filter.coefficients();
 

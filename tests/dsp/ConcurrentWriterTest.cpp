@@ -10,6 +10,7 @@
 #include "BiquadFilter.h"
 #include "SnapshotCell.h"
 #include "SoftClipStage.h"
+#include "support/FrameByFrame.h"
 
 namespace {
 
@@ -62,9 +63,10 @@ TEST(ConcurrentWriters, AudioSideOnlyEverSeesWholeSets)
     };
     for (int i = 0; running(); ++i) {
         for (int k = 0; k < 64; ++k) {
-            const float y = filter.processSample(k & 1, (i + k) % 7 == 0 ? 0.5f : -0.1f);
-            soft.processPair(y, -y);
-            anarchik.processPair(y, -y);
+            const float x = (i + k) % 7 == 0 ? 0.5f : -0.1f;
+            const float y = filterFrame(filter, x, -x).left;
+            shapeFrame(soft, y, -y);
+            shapeFrame(anarchik, y, -y);
             const BiquadFilter::Coefficients c = filter.coefficients();
             const SoftClipStage::Constants s = soft.constants();
             const AnarchikStage::Constants a = anarchik.constants();

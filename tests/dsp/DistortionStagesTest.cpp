@@ -10,6 +10,7 @@
 #include "ExpFuzzStage.h"
 #include "SoftClipStage.h"
 #include "support/Bits.h"
+#include "support/FrameByFrame.h"
 
 namespace {
 
@@ -29,9 +30,9 @@ TEST(SoftClipStage, CurveConstantsAndOutputs)
         SCOPED_TRACE(testing::Message() << r.threshold << " " << r.in);
         SoftClipStage stage;
         stage.setThreshold(r.threshold);
-        stage.processPair(r.in, -r.in);
-        EXPECT_EQ(bitsOf(stage.outLeft), bitsOf(r.out));
-        EXPECT_EQ(bitsOf(stage.outRight), bitsOf(-r.out));
+        const StereoFrame y = shapeFrame(stage, r.in, -r.in);
+        EXPECT_EQ(bitsOf(y.left), bitsOf(r.out));
+        EXPECT_EQ(bitsOf(y.right), bitsOf(-r.out));
         EXPECT_EQ(bitsOf(stage.constants().curve), bitsOf(r.curve));
         EXPECT_EQ(bitsOf(stage.constants().curvePlusOne), bitsOf(static_cast<float>(double(r.curve) + 1.0)));
     }
@@ -42,14 +43,14 @@ TEST(SoftClipStage, UnitInputStaysUnitAndTinyOutputIsFlushed)
     SoftClipStage stage;
     for (float t : {0.0f, 0.1f, 0.37f, 0.5f, 0.8f, 1.0f}) {
         stage.setThreshold(t);
-        stage.processPair(1.0f, -1.0f);
-        EXPECT_NEAR(stage.outLeft, 1.0f, 1.2e-7f) << t;
-        EXPECT_NEAR(stage.outRight, -1.0f, 1.2e-7f) << t;
+        const StereoFrame y = shapeFrame(stage, 1.0f, -1.0f);
+        EXPECT_NEAR(y.left, 1.0f, 1.2e-7f) << t;
+        EXPECT_NEAR(y.right, -1.0f, 1.2e-7f) << t;
     }
     stage.setThreshold(0.0f);
-    stage.processPair(-1e-40f, -0.0f);
-    EXPECT_EQ(bitsOf(stage.outLeft), 0u);
-    EXPECT_EQ(bitsOf(stage.outRight), 0u);
+    const StereoFrame tiny = shapeFrame(stage, -1e-40f, -0.0f);
+    EXPECT_EQ(bitsOf(tiny.left), 0u);
+    EXPECT_EQ(bitsOf(tiny.right), 0u);
 }
 
 // A threshold of 1/0.95 or more would give the curve a pole or an infinite
@@ -67,8 +68,8 @@ TEST(SoftClipStage, ThresholdOutsideUnitRangeIsLimited)
         expected.setThreshold(r.sameAs);
         EXPECT_EQ(bitsOf(limited.constants().curve), bitsOf(expected.constants().curve)) << r.threshold;
         EXPECT_EQ(bitsOf(limited.constants().curvePlusOne), bitsOf(expected.constants().curvePlusOne));
-        limited.processPair(-3.0f, 0.9f);
-        EXPECT_TRUE(std::isfinite(limited.outLeft) && std::isfinite(limited.outRight));
+        const StereoFrame y = shapeFrame(limited, -3.0f, 0.9f);
+        EXPECT_TRUE(std::isfinite(y.left) && std::isfinite(y.right));
     }
 }
 
@@ -113,16 +114,17 @@ TEST(AnarchikStage, ClipsPositiveAboveClipLevelOtherwiseSineUnflushed)
         {-3.0f, 1.0f, 1e-6f},       // negatives are never clipped
         {1e-40f, static_cast<float>(std::sin(double(1e-40f) * double(1.5707964f))), 0.0f},
     };
+    StereoFrame y{};
     for (const Row& r : rows) {
-        stage.processPair(r.in, r.in);
+        y = shapeFrame(stage, r.in, r.in);
         if (r.tolerance == 0.0f) {
-            EXPECT_EQ(bitsOf(stage.outLeft), bitsOf(r.out)) << r.in;
+            EXPECT_EQ(bitsOf(y.left), bitsOf(r.out)) << r.in;
         } else {
-            EXPECT_NEAR(stage.outLeft, r.out, r.tolerance) << r.in;
+            EXPECT_NEAR(y.left, r.out, r.tolerance) << r.in;
         }
-        EXPECT_EQ(bitsOf(stage.outRight), bitsOf(stage.outLeft));
+        EXPECT_EQ(bitsOf(y.right), bitsOf(y.left));
     }
-    EXPECT_EQ(std::fpclassify(stage.outLeft), FP_SUBNORMAL);
+    EXPECT_EQ(std::fpclassify(y.left), FP_SUBNORMAL);
 }
 
 template <typename Stage>
@@ -130,9 +132,9 @@ void expectSequence(Stage& stage, float drive, const float (&inL)[5], const floa
                     const float (&outR)[5])
 {
     for (int i = 0; i < 5; ++i) {
-        stage.processPair(inL[i], inR[i], drive);
-        EXPECT_EQ(bitsOf(stage.outLeft), bitsOf(outL[i])) << "step " << i << " got " << stage.outLeft;
-        EXPECT_EQ(bitsOf(stage.outRight), bitsOf(outR[i])) << "step " << i << " got " << stage.outRight;
+        const StereoFrame y = shapeFrame(stage, inL[i], inR[i], drive);
+        EXPECT_EQ(bitsOf(y.left), bitsOf(outL[i])) << "step " << i << " got " << y.left;
+        EXPECT_EQ(bitsOf(y.right), bitsOf(outR[i])) << "step " << i << " got " << y.right;
     }
 }
 

@@ -308,11 +308,11 @@ TEST(BitIdentity, AudioPathChoice) {
     }
 }
 
-TEST(BitIdentity, StageLanesMatchProcessPair) {
+TEST(BitIdentity, StageLanesMatchScalarForms) {
     atEveryX87Precision([] {
-        packcases::expectStageLanesMatchProcessPair<packs::Scalar>();
+        packcases::expectStageLanesMatchScalarForms<packs::Scalar>();
 #if VEVARA_X86_PACKS
-        packcases::expectStageLanesMatchProcessPair<packs::Sse2>();
+        packcases::expectStageLanesMatchScalarForms<packs::Sse2>();
 #endif
     });
 }

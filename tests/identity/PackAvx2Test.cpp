@@ -16,6 +16,7 @@
 #include "LanePacks.h"
 #include "SoftClipStage.h"
 #include "X87Precision.h"
+#include "support/ReferenceChain.h"
 
 #if VEVARA_AVX2_PATH
 namespace {
@@ -28,7 +29,7 @@ TEST(PackAvx2, PackedSineAndExpRoundLikeTheLibrary) {
     atEveryX87Precision([] { packedMathOnAvx2(); });
 }
 
-TEST(PackAvx2, StageLanesMatchProcessPair) {
+TEST(PackAvx2, StageLanesMatchScalarForms) {
     if (!audioPathRuns(AudioPath::avx2)) GTEST_SKIP() << "no AVX2 here";
     atEveryX87Precision([] { stageLanesOnAvx2(); });
 }
@@ -45,7 +46,7 @@ TEST(PackAvx2, StageLanesMatchProcessPair) {
 
 namespace {
 void packedMathOnAvx2() { packcases::expectPackedSineAndExpRoundLikeTheLibrary<packs::Avx2>(); }
-void stageLanesOnAvx2() { packcases::expectStageLanesMatchProcessPair<packs::Avx2>(); }
+void stageLanesOnAvx2() { packcases::expectStageLanesMatchScalarForms<packs::Avx2>(); }
 }  // namespace
 
 #if defined(__clang__)

@@ -1,5 +1,6 @@
-// Checks of one pack of lanes against the scalar code it stands for, bit
-// for bit: the packed sine and exponential on arguments whose results sit at
+// Checks of one pack of lanes against the scalar code it stands for (the
+// fuzz stages' own processPair, the literal chain's curve stages), bit for
+// bit: the packed sine and exponential on arguments whose results sit at
 // float rounding midpoints, and each stage's lanes on inputs that leave the
 // fast paths (sine arguments near multiples of pi, quotients near rounding
 // boundaries, rising peaks, NaN, tiny and huge values).
@@ -15,8 +16,12 @@
 #include <random>
 #include <vector>
 
+#include "AnarchikLanes.h"
+#include "AtanFuzzLanes.h"
+#include "ExpFuzzLanes.h"
 #include "PackedMath.h"
-#include "StageLanes.h"
+#include "SoftClipLanes.h"
+#include "support/ReferenceChain.h"
 
 // Internal to each test file: the AVX2 one builds its own copy.
 namespace packcases {
@@ -47,6 +52,13 @@ void expectSameAsProcessPair(Lanes& lanes, Twin& twin, const std::vector<float>&
                 << twin.outLeft << " " << twin.outRight;
         }
     }
+}
+
+// The peaks and reciprocals a fuzz stage carries to the next stretch.
+template <class Stage>
+void expectSamePeaks(const Stage& stage, const Stage& twin)
+{
+    EXPECT_EQ(std::memcmp(&stage.inPeakLeft, &twin.inPeakLeft, 10 * sizeof(float)), 0) << "state after the run";
 }
 
 template <class P>
@@ -114,7 +126,7 @@ inline std::vector<float> nearMultiplesOfPi(float sineScale)
 }
 
 template <class P>
-void expectStageLanesMatchProcessPair()
+void expectStageLanesMatchScalarForms()
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::mt19937 rng(5);
@@ -126,7 +138,8 @@ void expectStageLanesMatchProcessPair()
 
     for (float threshold : {0.0f, 0.3f, 0.5f, 0.75f, 1.0f}) {
         SCOPED_TRACE(testing::Message() << "threshold " << threshold);
-        AnarchikStage stage, twin;
+        AnarchikStage stage;
+        reference::Anarchik twin;
         stage.setThreshold(threshold);
         twin.setThreshold(threshold);
         std::vector<float> in = nearMultiplesOfPi(stage.constants().sineScale);
@@ -146,7 +159,8 @@ void expectStageLanesMatchProcessPair()
         if (testing::Test::HasFatalFailure())
             return;
 
-        SoftClipStage soft, softTwin;
+        SoftClipStage soft;
+        reference::Soft softTwin;
         soft.setThreshold(threshold);
         softTwin.setThreshold(threshold);
         typename SoftClipStage::template Lanes<P> softLanes(soft);
@@ -173,7 +187,7 @@ void expectStageLanesMatchProcessPair()
                 typename AtanFuzzStage::template Lanes<P> lanes(stage, atomicDrive);
                 expectSameAsProcessPair<P>(lanes, twin, frames, [&](float l, float r) { twin.processPair(l, r, drive); });
             }
-            EXPECT_EQ(std::memcmp(&stage, &twin, sizeof stage), 0) << "state after the run";
+            expectSamePeaks(stage, twin);
         }
         {
             // Around |x drive| = 2^-9, below which the arctangent's 1e-10
@@ -193,7 +207,7 @@ void expectStageLanesMatchProcessPair()
                 typename ExpFuzzStage::template Lanes<P> lanes(stage, atomicDrive);
                 expectSameAsProcessPair<P>(lanes, twin, frames, [&](float l, float r) { twin.processPair(l, r, drive); });
             }
-            EXPECT_EQ(std::memcmp(&stage, &twin, sizeof stage), 0) << "state after the run";
+            expectSamePeaks(stage, twin);
         }
         if (testing::Test::HasFatalFailure())
             return;

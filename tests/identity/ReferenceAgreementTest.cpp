@@ -12,10 +12,11 @@
 #include "SoftClipStage.h"
 #include "support/ReferenceChain.h"
 #include "support/Bits.h"
+#include "support/FrameByFrame.h"
 
 namespace {
 
-// Long random run through the real chain and the literal one side by side:
+// Long random run through the real chain (its lane forms, frame by frame) and the literal one side by side:
 // random signal levels (down to subnormal, up past the clip levels), random
 // redesigns, thresholds (also outside [0, 1]), drives and resets between
 // frames. Every output must agree bit for bit.
@@ -69,30 +70,31 @@ TEST(ReferenceAgreement, RealChainMatchesLiteralChainBitForBit)
             gain = levels[level(rng)];
 
         const float xl = unit(rng) * gain, xr = unit(rng) * gain;
-        const float yl = filter.processSample(0, xl), yr = filter.processSample(1, xr);
+        const StereoFrame y = filterFrame(filter, xl, xr);
+        const float yl = y.left, yr = y.right;
         const float ryl = refFilter.processSample(0, xl), ryr = refFilter.processSample(1, xr);
-        soft.processPair(yl, yr);
-        anarchik.processPair(yl, yr);
-        atanFuzz.processPair(yl, yr, drive);
-        expFuzz.processPair(yl, yr, drive);
+        const StereoFrame softOut = shapeFrame(soft, yl, yr);
+        const StereoFrame anarchikOut = shapeFrame(anarchik, yl, yr);
+        const StereoFrame atanOut = shapeFrame(atanFuzz, yl, yr, drive);
+        const StereoFrame expOut = shapeFrame(expFuzz, yl, yr, drive);
         refSoft.processPair(ryl, ryr);
         refAnarchik.processPair(ryl, ryr);
         refAtan.processPair(ryl, ryr, drive);
         refExp.processPair(ryl, ryr, drive);
 
         const bool same = bitsOf(yl) == bitsOf(ryl) && bitsOf(yr) == bitsOf(ryr)
-                          && bitsOf(soft.outLeft) == bitsOf(refSoft.outLeft)
-                          && bitsOf(soft.outRight) == bitsOf(refSoft.outRight)
-                          && bitsOf(anarchik.outLeft) == bitsOf(refAnarchik.outLeft)
-                          && bitsOf(anarchik.outRight) == bitsOf(refAnarchik.outRight)
-                          && bitsOf(atanFuzz.outLeft) == bitsOf(refAtan.outLeft)
-                          && bitsOf(atanFuzz.outRight) == bitsOf(refAtan.outRight)
-                          && bitsOf(expFuzz.outLeft) == bitsOf(refExp.outLeft)
-                          && bitsOf(expFuzz.outRight) == bitsOf(refExp.outRight);
+                          && bitsOf(softOut.left) == bitsOf(refSoft.outLeft)
+                          && bitsOf(softOut.right) == bitsOf(refSoft.outRight)
+                          && bitsOf(anarchikOut.left) == bitsOf(refAnarchik.outLeft)
+                          && bitsOf(anarchikOut.right) == bitsOf(refAnarchik.outRight)
+                          && bitsOf(atanOut.left) == bitsOf(refAtan.outLeft)
+                          && bitsOf(atanOut.right) == bitsOf(refAtan.outRight)
+                          && bitsOf(expOut.left) == bitsOf(refExp.outLeft)
+                          && bitsOf(expOut.right) == bitsOf(refExp.outRight);
         if (!same && ++mismatches <= 5)
-            ADD_FAILURE() << "frame " << frame << " filter " << yl << "/" << ryl << " soft " << soft.outLeft << "/"
-                          << refSoft.outLeft << " anarchik " << anarchik.outLeft << "/" << refAnarchik.outLeft
-                          << " atan " << atanFuzz.outLeft << "/" << refAtan.outLeft << " exp " << expFuzz.outLeft
+            ADD_FAILURE() << "frame " << frame << " filter " << yl << "/" << ryl << " soft " << softOut.left << "/"
+                          << refSoft.outLeft << " anarchik " << anarchikOut.left << "/" << refAnarchik.outLeft
+                          << " atan " << atanOut.left << "/" << refAtan.outLeft << " exp " << expOut.left
                           << "/" << refExp.outLeft;
     }
     EXPECT_EQ(mismatches, 0);

@@ -13,14 +13,15 @@
 #include <atomic>
 #include <cstdint>
 
-#include "FilterLanes.h"
-#include "StageLanes.h"
-#include "VevaraRivarrtion.h"
+#include "AnarchikLanes.h"
+#include "AtanFuzzLanes.h"
+#include "AudioPath.h"
+#include "BiquadFilterLanes.h"
+#include "DistortionType.h"
+#include "ExpFuzzLanes.h"
+#include "SoftClipLanes.h"
 
 namespace stretch {
-
-// Frames the buffer holds: the longest stretch of any pack.
-constexpr int32_t frames = 128;
 
 struct Output {
     float* left;
@@ -45,52 +46,54 @@ inline int32_t shapeWhileSelected(Stage& stage, const std::atomic<int32_t>& sele
     return i;
 }
 
-}  // namespace stretch
-
+// The whole path on pack P.
 template <class P, bool accumulate>
-__attribute__((flatten)) void VevaraRivarrtion::processStretches(float** inputs, float** outputs,
-                                                                  int32_t sampleFrames)
+__attribute__((flatten)) void processStretches(const StretchChain& chain, float** inputs, float** outputs,
+                                               int32_t sampleFrames)
 {
     if (sampleFrames <= 0)
         return;
     constexpr std::memory_order relaxed = std::memory_order_relaxed;
-    static_assert(sizeof filtered == 2 * stretch::frames * sizeof(double), "stretch buffer size");
-    static_assert(P::stretchFrames <= stretch::frames && P::stretchFrames % P::frames == 0, "stretch of the pack");
+    static_assert(P::stretchFrames <= StretchChain::frames && P::stretchFrames % P::frames == 0,
+                  "stretch of the pack");
+    double* const filtered = chain.filtered;
+    const std::atomic<int32_t>& distortionType = chain.distortionType;
+    const std::atomic<float>& outputGain = chain.outputGain;
     const float* inLeft = inputs[0];
     const float* inRight = inputs[1];
-    typename BiquadFilter::template Lanes<typename P::Frame> filterLanes(filter);
+    typename BiquadFilter::template Lanes<typename P::Frame> filterLanes(chain.filter);
     for (int32_t start = 0; start < sampleFrames;) {
         const int32_t count = std::min<int32_t>(P::stretchFrames, sampleFrames - start);
         // In place is safe: a frame's input is read before its output is written.
         for (int32_t k = 0; k < count; ++k)
             P::Frame::storeFrame(filtered + 2 * k, filterLanes.step(inLeft + start + k, inRight + start + k));
-        const stretch::Output out{outputs[0] + start, outputs[1] + start};
+        const Output out{outputs[0] + start, outputs[1] + start};
         int32_t i = 0;
         while (i < count) {
             const int32_t type = distortionType.load(relaxed);
             switch (static_cast<DistortionType>(type)) {
             case DistortionType::soft: {
-                typename SoftClipStage::template Lanes<P> stage(softStage);
-                i = stretch::shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out,
+                typename SoftClipStage::template Lanes<P> stage(chain.softStage);
+                i = shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out,
                                                                i, count);
                 break;
             }
             case DistortionType::fuzzAtan: {
-                typename AtanFuzzStage::template Lanes<P> stage(atanFuzzStage, fuzzDrive);
-                i = stretch::shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out,
+                typename AtanFuzzStage::template Lanes<P> stage(chain.atanFuzzStage, chain.fuzzDrive);
+                i = shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out,
                                                                i, count);
                 break;
             }
             case DistortionType::fuzzExp: {
-                typename ExpFuzzStage::template Lanes<P> stage(expFuzzStage, fuzzDrive);
-                i = stretch::shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out,
+                typename ExpFuzzStage::template Lanes<P> stage(chain.expFuzzStage, chain.fuzzDrive);
+                i = shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out,
                                                                i, count);
                 break;
             }
             case DistortionType::anarchik:
             default: {
-                typename AnarchikStage::template Lanes<P> stage(anarchikStage);
-                i = stretch::shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out,
+                typename AnarchikStage::template Lanes<P> stage(chain.anarchikStage);
+                i = shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out,
                                                                i, count);
                 break;
             }
@@ -99,3 +102,5 @@ __attribute__((flatten)) void VevaraRivarrtion::processStretches(float** inputs,
         start += count;
     }
 }
+
+}  // namespace stretch

@@ -7,11 +7,9 @@
 // All fields belong to the audio thread.
 class AtanFuzzStage {
 public:
-    AtanFuzzStage();
-
     void processPair(float inLeft, float inRight, float drive);
 
-    // The stage for one stretch of frames, on a pack of lanes (StageLanes.h).
+    // The stage for one stretch of frames, on a pack of lanes (AtanFuzzLanes.h).
     template <class P>
     class Lanes;
 
@@ -27,8 +25,8 @@ public:
     float shapedRecipRight = 0.0f;
     float normRecipLeft = 0.0f;
     float normRecipRight = 0.0f;
-    float quarterPi;
-    float threeQuarterPi;
+    float quarterPi = static_cast<float>(3.14159265358979323846 / 4.0);
+    float threeQuarterPi = static_cast<float>(3.0 * 3.14159265358979323846 / 4.0);
 
 private:
     float shape(float x, float p, float drive) const

@@ -7,11 +7,9 @@
 // All fields belong to the audio thread.
 class ExpFuzzStage {
 public:
-    ExpFuzzStage();
-
     void processPair(float inLeft, float inRight, float drive);
 
-    // The stage for one stretch of frames, on a pack of lanes (StageLanes.h).
+    // The stage for one stretch of frames, on a pack of lanes (ExpFuzzLanes.h).
     template <class P>
     class Lanes;
 

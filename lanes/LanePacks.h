@@ -1,4 +1,14 @@
 #pragma once
+// Words of the audio path, used in this sense everywhere:
+//   frame    one sample per channel at one instant: a left and a right.
+//   lane     one double in a pack: one channel of one frame.
+//   pack     a type of `frames` frames in lanes, with the operations on
+//            them (Scalar, Sse2, Avx2Frame: one frame; Avx2: two).
+//   group    the frames of one pack, shaped by a stage at once.
+//   stretch  up to `stretchFrames` frames the filter runs over before the
+//            stage shapes them, group by group (StretchProcessing.h).
+//   block    the frames of one process call, worked in stretches.
+//
 // Packs of double lanes for the batched audio path: each holds `frames`
 // stereo frames, left and right side by side, every value a float widened
 // (or a double on its way to one). The stage and filter code is written

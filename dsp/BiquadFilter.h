@@ -3,14 +3,13 @@
 #include <cstdint>
 
 #include "FilterType.h"
-#include "FlushDenormal.h"
 #include "SnapshotCell.h"
 
 // Second-order recursive filter, one coefficient set shared by two channels
 // (0 = left, 1 = right) with separate histories.
 //
-// design() and reset() may run on control threads while processSample() runs
-// on the audio thread: a design reaches the audio side as one whole set, and
+// design() and reset() may run on control threads while the lanes run on
+// the audio thread: a design reaches the audio side as one whole set, and
 // a reset is a request that the audio side honours before its next sample.
 class BiquadFilter {
 public:
@@ -28,9 +27,6 @@ public:
     // Any thread. Coefficients are kept.
     void reset();
 
-    // Audio thread.
-    float processSample(int channel, float x);
-
     // The set last published. Reader side: call it on the audio thread or
     // while no audio runs (tests, displays fed from the audio thread).
     Coefficients coefficients();
@@ -39,7 +35,7 @@ public:
     // without publishing them.
     static Coefficients compute(float f, float q, float fs, FilterType type);
 
-    // Both channels over a stretch of frames, on a one-frame pack (FilterLanes.h).
+    // Both channels over a stretch of frames, on a one-frame pack (BiquadFilterLanes.h).
     template <class P>
     class Lanes;
 
@@ -63,20 +59,3 @@ private:
     std::atomic<std::uint32_t> requests{0u};
     SnapshotCell<Coefficients> published;
 };
-
-inline float BiquadFilter::processSample(int channel, float x)
-{
-    if (requests.load(std::memory_order_relaxed) != 0u)
-        takeRequests();
-    double(&xh)[2][2] = inputHistory;
-    double(&yh)[2][2] = outputHistory;
-    const double xd = x;
-    const float y = flushDenormal(static_cast<float>(b2 * xh[1][channel] + b0 * xd + b1 * xh[0][channel]
-                                                     - a1 * yh[0][channel] - a2 * yh[1][channel]));
-    xh[1][channel] = xh[0][channel];
-    xh[0][channel] = xd;
-    yh[1][channel] = yh[0][channel];
-    yh[0][channel] = y;
-    return y;
-}
-

@@ -8,8 +8,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "AnarchikStage.h"
+#include "AtanFuzzStage.h"
+#include "AudioPath.h"
+#include "BiquadFilter.h"
+#include "DistortionType.h"
+#include "ExpFuzzStage.h"
+#include "FuzzNormalise.h"
 #include "LanePacks.h"
-#include "VevaraRivarrtion.h"
+#include "SoftClipStage.h"
 
 #if VEVARA_AVX2_PATH
 #if defined(__clang__)
@@ -22,12 +29,13 @@
 #include "Avx2Pack.h"
 #include "StretchProcessing.h"
 
-void VevaraRivarrtion::processAvx2(bool accumulate, float** inputs, float** outputs, int32_t sampleFrames)
+void runAudioPathAvx2(bool accumulate, const StretchChain& chain, float** inputs, float** outputs,
+                      int32_t sampleFrames)
 {
     if (accumulate)
-        processStretches<packs::Avx2, true>(inputs, outputs, sampleFrames);
+        stretch::processStretches<packs::Avx2, true>(chain, inputs, outputs, sampleFrames);
     else
-        processStretches<packs::Avx2, false>(inputs, outputs, sampleFrames);
+        stretch::processStretches<packs::Avx2, false>(chain, inputs, outputs, sampleFrames);
 }
 
 #if defined(__clang__)

@@ -3,9 +3,14 @@
 #include <initializer_list>
 
 #include "LanePacks.h"
+#include "StretchProcessing.h"
 
 #if VEVARA_AVX2_PATH
 #include <cpuid.h>
+
+// AudioPathAvx2.cpp; run only where audioPathRuns(AudioPath::avx2) holds.
+void runAudioPathAvx2(bool accumulate, const StretchChain& chain, float** inputs, float** outputs,
+                      int32_t sampleFrames);
 
 namespace {
 
@@ -62,4 +67,37 @@ AudioPath fastestAudioPath()
         if (audioPathRuns(p))
             return p;
     return AudioPath::scalar;
+}
+
+namespace {
+
+template <class P>
+void runOn(bool accumulate, const StretchChain& chain, float** inputs, float** outputs, int32_t sampleFrames)
+{
+    if (accumulate)
+        stretch::processStretches<P, true>(chain, inputs, outputs, sampleFrames);
+    else
+        stretch::processStretches<P, false>(chain, inputs, outputs, sampleFrames);
+}
+
+}  // namespace
+
+void runAudioPath(AudioPath path, bool accumulate, const StretchChain& chain, float** inputs, float** outputs,
+                  int32_t sampleFrames)
+{
+    switch (path) {
+#if VEVARA_AVX2_PATH
+    case AudioPath::avx2:
+        runAudioPathAvx2(accumulate, chain, inputs, outputs, sampleFrames);
+        return;
+#endif
+#if VEVARA_X86_PACKS
+    case AudioPath::sse2:
+        runOn<packs::Sse2>(accumulate, chain, inputs, outputs, sampleFrames);
+        return;
+#endif
+    default:
+        runOn<packs::Scalar>(accumulate, chain, inputs, outputs, sampleFrames);
+        return;
+    }
 }

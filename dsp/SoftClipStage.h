@@ -1,11 +1,8 @@
 #pragma once
-#include <cmath>
-
-#include "FlushDenormal.h"
 #include "SnapshotCell.h"
 
 // Odd soft-saturation curve x (c + 1) / (|x| c + 1), c from the threshold.
-// setThreshold() may run on control threads while processPair() runs on the
+// setThreshold() may run on control threads while the lanes run on the
 // audio thread; the two constants always arrive together.
 class SoftClipStage {
 public:
@@ -20,16 +17,10 @@ public:
     void setThreshold(float t);
     static Constants compute(float t);
 
-    // Audio thread.
-    void processPair(float inLeft, float inRight);
-
     // Active constants, reader side (audio thread or while no audio runs).
     Constants constants();
 
-    float outLeft = 0.0f;
-    float outRight = 0.0f;
-
-    // The stage for one stretch of frames, on a pack of lanes (StageLanes.h).
+    // The stage for one stretch of frames, on a pack of lanes (SoftClipLanes.h).
     template <class P>
     class Lanes;
 
@@ -43,23 +34,7 @@ private:
         }
     }
 
-    float shape(float x) const
-    {
-        const double xd = x;
-        return flushDenormal(static_cast<float>(xd * static_cast<double>(curvePlusOne)
-                                                / (std::fabs(xd) * static_cast<double>(curve) + 1.0)));
-    }
-
     float curve;
     float curvePlusOne;
     SnapshotCell<Constants> published;
 };
-
-inline void SoftClipStage::processPair(float inLeft, float inRight)
-{
-    if (published.pending())
-        adoptPublished();
-    outLeft = shape(inLeft);
-    outRight = shape(inRight);
-}
-

@@ -1,3 +1,0 @@
-#include "ExpFuzzStage.h"
-
-ExpFuzzStage::ExpFuzzStage() = default;
