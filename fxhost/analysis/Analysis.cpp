@@ -8,7 +8,7 @@
 #include "AtomicFile.h"
 #include "HostError.h"
 #include "Plot.h"
-#include "analysis/Module.h"
+#include "module/Module.h"
 
 namespace fs = std::filesystem;
 
