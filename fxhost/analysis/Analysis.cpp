@@ -1,14 +1,14 @@
-#include "Analysis.h"
+#include "analysis/Analysis.h"
 
 #include <dlfcn.h>
 
 #include <filesystem>
 #include <stdexcept>
 
-#include "AtomicFile.h"
-#include "HostError.h"
-#include "Plot.h"
-#include "module/Module.h"
+#include "util/AtomicFile.h"
+#include "util/HostError.h"
+#include "analysis/Plot.h"
+#include "analysis/module/Module.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "Analyze.h"
+#include "analysis/Analyze.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "Analysis.h"
-#include "AtomicFile.h"
-#include "BlockProcessor.h"
-#include "HostError.h"
-#include "Plot.h"
-#include "PluginLibrary.h"
+#include "analysis/Analysis.h"
+#include "util/AtomicFile.h"
+#include "audio/BlockProcessor.h"
+#include "util/HostError.h"
+#include "analysis/Plot.h"
+#include "plugin/PluginLibrary.h"
 
 namespace {
 
@@ -89,7 +89,8 @@ std::string addOutputs(Plot& plot, const Channels& out, const std::function<Plot
 // A fresh instance per measurement, so nothing one leaves behind in the
 // plug-in colours the next.
 Channels measure(const PluginLibrary& library, const AnalyzeOptions& o, const std::vector<float>& signal) {
-    PluginInstance plugin = library.instantiate();
+    const std::unique_ptr<Plugin> instance = library.instantiate();
+    Plugin& plugin = *instance;
     const int outs = plugin.numOutputs();
     if (outs < 1)
         throw HostError(o.plugin, "the plug-in has no outputs");
@@ -99,9 +100,9 @@ Channels measure(const PluginLibrary& library, const AnalyzeOptions& o, const st
         throw HostError(o.plugin, "the plug-in has no audio input, so there is no response to measure "
                                   "(render records what it makes)");
     const bool accumulate = !plugin.canReplace();
-    if (accumulate && !plugin.record().process)
+    if (accumulate && !plugin.canAccumulate())
         throw HostError(o.plugin, "the plug-in has no processing function");
-    plugin.open(static_cast<float>(o.sampleRate), kBlock);
+    plugin.open(o.sampleRate, kBlock);
     applySettings(plugin, o.settings);
     const size_t n = signal.size();
     Channels in(static_cast<size_t>(std::max(1, plugin.numInputs())), signal);
@@ -393,13 +394,13 @@ double harmonicSpectrum(const AnalyzeOptions& o, const Stimuli& st, const Channe
 
 void analyze(const AnalyzeOptions& o) {
     analysis::load("analyze");
-    PluginLibrary library(o.plugin);
+    const std::unique_ptr<PluginLibrary> library = openPluginLibrary(o.plugin);
     // Every measurement before the folder: a plug-in that fails (or
     // crashes) leaves nothing behind.
     const Stimuli st(o.sampleRate);
-    const Channels impulse = measure(library, o, st.impulse);
-    const Channels ramp = measure(library, o, st.ramp);
-    const Channels sine = measure(library, o, st.sine);
+    const Channels impulse = measure(*library, o, st.impulse);
+    const Channels ramp = measure(*library, o, st.ramp);
+    const Channels sine = measure(*library, o, st.sine);
 
     std::error_code ec;
     std::filesystem::create_directories(o.outDir, ec);

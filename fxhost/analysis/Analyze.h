@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "PluginSettings.h"
+#include "settings/PluginSettings.h"
 
 struct AnalyzeOptions {
     std::string plugin;

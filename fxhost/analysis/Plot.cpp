@@ -1,4 +1,4 @@
-#include "Plot.h"
+#include "analysis/Plot.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "AudioFile.h"
+#include "audio/AudioFile.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
-#include "FloatWavHeader.h"
-#include "HostError.h"
+#include "audio/FloatWavHeader.h"
+#include "util/HostError.h"
 
 SoundReader::SoundReader(const std::string& path) : path_(path) {
     file_ = sf_open(path.c_str(), SFM_READ, &info_);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "AtomicFile.h"
+#include "util/AtomicFile.h"
 
 class SoundReader {
 public:

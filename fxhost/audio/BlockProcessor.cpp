@@ -1,9 +1,9 @@
-#include "BlockProcessor.h"
+#include "audio/BlockProcessor.h"
 
 #include <algorithm>
 #include <cstring>
 
-BlockProcessor::BlockProcessor(const PluginInstance& plugin, int blockSize, bool accumulate, Automation automation,
+BlockProcessor::BlockProcessor(Plugin& plugin, int blockSize, bool accumulate, Automation automation,
                                int automationStep)
     : plugin_(plugin), blockSize_(blockSize), accumulate_(accumulate), automation_(std::move(automation)),
       automationStep_(std::max(1, automationStep)),
@@ -26,7 +26,7 @@ void BlockProcessor::process(float* const* inputs, float* const* outputs, long l
             in_[static_cast<size_t>(c)] = inputs[c] + pos;
         for (int c = 0; c < outs; ++c)
             out_[static_cast<size_t>(c)] = outputs[c] + pos;
-        plugin_.run(in_.data(), out_.data(), n, accumulate_);
+        plugin_.process(in_.data(), out_.data(), n, accumulate_);
         pos += n;
     }
     position_ += frames;

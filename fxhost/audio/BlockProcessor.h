@@ -6,12 +6,12 @@
 
 #include <vector>
 
-#include "Automation.h"
-#include "PluginInstance.h"
+#include "settings/Automation.h"
+#include "plugin/Plugin.h"
 
 class BlockProcessor {
 public:
-    BlockProcessor(const PluginInstance& plugin, int blockSize, bool accumulate, Automation automation = {},
+    BlockProcessor(Plugin& plugin, int blockSize, bool accumulate, Automation automation = {},
                    int automationStep = 32);
 
     // inputs: max(1, numInputs) buffers, outputs: numOutputs buffers, each
@@ -20,7 +20,7 @@ public:
     void process(float* const* inputs, float* const* outputs, long long frames);
 
 private:
-    const PluginInstance& plugin_;
+    Plugin& plugin_;
     int blockSize_;
     bool accumulate_;
     Automation automation_;

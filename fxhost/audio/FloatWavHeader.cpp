@@ -1,4 +1,4 @@
-#include "FloatWavHeader.h"
+#include "audio/FloatWavHeader.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "HostError.h"
+#include "util/HostError.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Progress.h"
+#include "audio/Progress.h"
 
 #include <unistd.h>
 

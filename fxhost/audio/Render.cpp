@@ -1,4 +1,4 @@
-#include "Render.h"
+#include "audio/Render.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,11 +14,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "AudioFile.h"
-#include "DemoSignal.h"
-#include "HostError.h"
-#include "PluginStage.h"
-#include "Progress.h"
+#include "audio/AudioFile.h"
+#include "audio/DemoSignal.h"
+#include "util/HostError.h"
+#include "audio/ChainLink.h"
+#include "audio/Progress.h"
 
 namespace {
 
@@ -184,13 +184,13 @@ void render(const RenderOptions& o) {
 
     std::vector<ChainSlot> slots{{o.plugin, o.settings, o.automation}};
     slots.insert(slots.end(), o.chain.begin(), o.chain.end());
-    std::vector<std::unique_ptr<PluginStage>> stages;
+    std::vector<std::unique_ptr<ChainLink>> stages;
     for (size_t i = 0; i < slots.size(); ++i) {
         const std::string& path = slots[i].plugin;
         const std::string name = slots.size() == 1 ? path : "plug-in " + std::to_string(i + 1) + " (" + path + ")";
-        stages.push_back(std::make_unique<PluginStage>(slots[i], name));
+        stages.push_back(std::make_unique<ChainLink>(slots[i], name));
     }
-    const PluginStage& head = *stages.front();
+    const ChainLink& head = *stages.front();
     // Notes only once everything is set up: a failure is one line.
     std::vector<std::string> notes;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "PluginSettings.h"
-#include "PluginStage.h"
+#include "settings/PluginSettings.h"
+#include "audio/ChainLink.h"
 
 struct RenderOptions {
     std::string plugin;

@@ -1,4 +1,4 @@
-#include "CrashGuard.h"
+#include "plugin/CrashGuard.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "HostError.h"
+#include "util/HostError.h"
 
 namespace crashGuard {
 namespace {
@@ -21,6 +21,7 @@ struct sigaction previous[kSignalCount];
 const char* volatile currentPlugin = nullptr;
 const char* volatile currentCall = nullptr;
 volatile int currentOpcode = -1;
+const char* volatile currentOpcodeName = nullptr;
 
 // The plug-in's last call that returned. A plug-in that damages memory
 // brings the host down later, in its own code: the handler blames that
@@ -29,6 +30,7 @@ struct LastCall {
     char plugin[4096];
     const char* call;
     int opcode;
+    const char* opcodeName;
 };
 LastCall lastCalls[2];
 volatile sig_atomic_t lastSlot = -1;
@@ -42,14 +44,6 @@ volatile sig_atomic_t tempUsed[kTempSlots];
 // The handler runs on its own stack: a plug-in that overflows its stack
 // leaves none to run on.
 alignas(16) char altStack[64 * 1024];
-
-const char* const kOpcodeNames[] = {
-    "effOpen",          "effClose",          "effSetProgram",  "effGetProgram",     "effSetProgramName",
-    "effGetProgramName", "effGetParamLabel", "effGetParamDisplay", "effGetParamName", "effGetVu",
-    "effSetSampleRate", "effSetBlockSize",   "effMainsChanged", "effEditGetRect",   "effEditOpen",
-    "effEditClose",     "effEditDraw",       "effEditMouse",   "effEditKey",        "effEditIdle",
-    "effEditTop",       "effEditSleep",      "effIdentify",    "effGetChunk",       "effSetChunk",
-};
 
 void put(char* line, size_t& len, const char* text) {
     while (*text && len + 1 < 1024)
@@ -70,13 +64,13 @@ void putNumber(char* line, size_t& len, int value) {
         line[len++] = digits[--n];
 }
 
-void putCall(char* line, size_t& len, const char* call, int opcode) {
+void putCall(char* line, size_t& len, const char* call, int opcode, const char* opcodeName) {
     put(line, len, call);
     if (opcode < 0)
         return;
     put(line, len, " (");
-    if (opcode < static_cast<int>(sizeof kOpcodeNames / sizeof kOpcodeNames[0])) {
-        put(line, len, kOpcodeNames[opcode]);
+    if (opcodeName) {
+        put(line, len, opcodeName);
     } else {
         put(line, len, "opcode ");
         putNumber(line, len, opcode);
@@ -97,7 +91,8 @@ void putAfter(char* line, size_t& len, const LastCall& last) {
         put(line, len, "after the plug-in's library was unloaded");
     } else {
         put(line, len, "after the plug-in's ");
-        putCall(line, len, same(last.call, "the entry point") ? "entry point" : last.call, last.opcode);
+        putCall(line, len, same(last.call, "the entry point") ? "entry point" : last.call, last.opcode,
+                last.opcodeName);
         put(line, len, " returned");
     }
 }
@@ -136,7 +131,7 @@ extern "C" void onCrash(int sig) {
         put(line, len, ": the plug-in crashed (");
         put(line, len, kSignalNames[which]);
         put(line, len, ") in ");
-        putCall(line, len, call, currentOpcode);
+        putCall(line, len, call, currentOpcode, currentOpcodeName);
     } else {
         const LastCall& last = lastCalls[slot];
         put(line, len, last.plugin);
@@ -167,12 +162,13 @@ void install() {
         ::sigaction(kSignals[i], &action, &previous[i]);
 }
 
-PluginCall::PluginCall(const std::string& plugin, const char* call, int opcode) noexcept
-    : plugin_(currentPlugin), call_(currentCall), opcode_(currentOpcode),
+PluginCall::PluginCall(const std::string& plugin, const char* call, int opcode, const char* opcodeName) noexcept
+    : plugin_(currentPlugin), call_(currentCall), opcode_(currentOpcode), opcodeName_(currentOpcodeName),
       progName_(program_invocation_short_name) {
     currentPlugin = plugin.c_str();
     currentCall = call;
     currentOpcode = opcode;
+    currentOpcodeName = opcodeName;
     // What the plug-in prints about itself (a failed assertion, say) should
     // not read as fxhost's own message.
     const size_t slash = plugin.rfind('/');
@@ -188,11 +184,13 @@ PluginCall::~PluginCall() {
         last.plugin[n] = '\0';
         last.call = currentCall;
         last.opcode = currentOpcode;
+        last.opcodeName = currentOpcodeName;
         lastSlot = slot;
     }
     currentPlugin = plugin_;
     currentCall = call_;
     currentOpcode = opcode_;
+    currentOpcodeName = opcodeName_;
     program_invocation_short_name = progName_;
 }
 

@@ -15,10 +15,12 @@ namespace crashGuard {
 void install();
 
 // Names the call into a plug-in for as long as it lives. `call` must be a
-// string literal; a dispatcher call also gives its opcode.
+// string literal; a call that takes an opcode also gives it, and its name
+// (a string literal) where the format has one for it.
 class PluginCall {
 public:
-    PluginCall(const std::string& plugin, const char* call, int opcode = -1) noexcept;
+    PluginCall(const std::string& plugin, const char* call, int opcode = -1,
+               const char* opcodeName = nullptr) noexcept;
     ~PluginCall();
     PluginCall(const PluginCall&) = delete;
     PluginCall& operator=(const PluginCall&) = delete;
@@ -27,6 +29,7 @@ private:
     const char* plugin_;
     const char* call_;
     int opcode_;
+    const char* opcodeName_;
     char* progName_;
 };
 

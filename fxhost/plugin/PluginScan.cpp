@@ -1,4 +1,4 @@
-#include "PluginScan.h"
+#include "plugin/PluginScan.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,8 +15,8 @@
 #include <cstring>
 #include <exception>
 
-#include "PluginLibrary.h"
-#include "PluginSettings.h"
+#include "plugin/PluginLibrary.h"
+#include "util/Text.h"
 
 namespace {
 
@@ -51,16 +51,15 @@ bool takeField(const std::string& in, size_t& pos, std::string& field) {
     }
     std::string report;
     try {
-        PluginLibrary library(path);
-        PluginInstance plugin = library.instantiate();
-        plugin.open(44100.0f, 512);
-        const AEffect& r = plugin.record();
-        const PluginIdentity id = askIdentity(plugin);
+        const std::unique_ptr<PluginLibrary> library = openPluginLibrary(path);
+        const std::unique_ptr<Plugin> plugin = library->instantiate();
+        plugin->open(44100.0, 512);
+        const PluginIdentity id = plugin->identity();
         putField(report, "ok");
-        for (long long v : {static_cast<long long>(r.uniqueID), static_cast<long long>(r.version),
-                            static_cast<long long>(r.flags), static_cast<long long>(r.numInputs),
-                            static_cast<long long>(r.numOutputs), static_cast<long long>(r.numParams),
-                            static_cast<long long>(r.numPrograms)})
+        for (long long v : {static_cast<long long>(plugin->uniqueId()), static_cast<long long>(plugin->version()),
+                            static_cast<long long>(plugin->flags()), static_cast<long long>(plugin->numInputs()),
+                            static_cast<long long>(plugin->numOutputs()), static_cast<long long>(plugin->numParams()),
+                            static_cast<long long>(plugin->numPrograms())})
             putField(report, std::to_string(v));
         for (const std::string& text : {id.name, id.vendor, id.product})
             putField(report, trimmed(text));

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "PluginIdentity.h"
+#include "plugin/Plugin.h"
 
 struct ScannedPlugin {
     std::string path;

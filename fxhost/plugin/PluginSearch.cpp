@@ -1,4 +1,4 @@
-#include "PluginSearch.h"
+#include "plugin/PluginSearch.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <set>
 #include <system_error>
 
-#include "HostError.h"
+#include "util/HostError.h"
 
 namespace fs = std::filesystem;
 

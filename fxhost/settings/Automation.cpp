@@ -1,11 +1,11 @@
-#include "Automation.h"
+#include "settings/Automation.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "HostError.h"
-#include "PluginSettings.h"
-#include "ValueSearch.h"
+#include "util/HostError.h"
+#include "settings/PluginSettings.h"
+#include "settings/ValueSearch.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
 }
 
 // The value a point names, with --param's rules.
-float pointValue(const PluginInstance& plugin, int index, const AutomationLane& lane, const std::string& text) {
+float pointValue(Plugin& plugin, int index, const AutomationLane& lane, const std::string& text) {
     return resolveParamValue(plugin, index, text, "--automate " + lane.option);
 }
 
@@ -57,7 +57,7 @@ AutomationLane parseAutomation(const std::string& option) {
     return lane;
 }
 
-Automation::Automation(const PluginInstance& plugin, const std::vector<AutomationLane>& lanes, double sampleRate) {
+Automation::Automation(Plugin& plugin, const std::vector<AutomationLane>& lanes, double sampleRate) {
     for (const AutomationLane& l : lanes) {
         ParamAssignment a;
         a.option = l.option;
@@ -72,7 +72,7 @@ Automation::Automation(const PluginInstance& plugin, const std::vector<Automatio
     }
 }
 
-void Automation::apply(const PluginInstance& plugin, long long frame) {
+void Automation::apply(Plugin& plugin, long long frame) {
     const double at = static_cast<double>(frame);
     for (Lane& lane : lanes_) {
         // Frames only go forward: the search goes on from where it stopped.

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "PluginInstance.h"
+#include "plugin/Plugin.h"
 
 struct AutomationLane {
     std::string option;  // as typed, for messages
@@ -24,11 +24,11 @@ AutomationLane parseAutomation(const std::string& option);
 class Automation {
 public:
     Automation() = default;
-    Automation(const PluginInstance& plugin, const std::vector<AutomationLane>& lanes, double sampleRate);
+    Automation(Plugin& plugin, const std::vector<AutomationLane>& lanes, double sampleRate);
 
     bool empty() const { return lanes_.empty(); }
     // Sends each automated parameter its value at `frame` where it changed.
-    void apply(const PluginInstance& plugin, long long frame);
+    void apply(Plugin& plugin, long long frame);
 
 private:
     struct Lane {

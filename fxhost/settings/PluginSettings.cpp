@@ -1,12 +1,12 @@
-#include "PluginSettings.h"
+#include "settings/PluginSettings.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
-#include "HostError.h"
-#include "Preset.h"
-#include "ValueSearch.h"
+#include "util/HostError.h"
+#include "settings/Preset.h"
+#include "settings/ValueSearch.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ ParamAssignment parseParamAssignment(const std::string& option) {
     return a;
 }
 
-int resolveParameter(const PluginInstance& plugin, const ParamAssignment& a) {
+int resolveParameter(Plugin& plugin, const ParamAssignment& a) {
     const std::string thing = a.optionName + " " + a.option;
     const int index = indexIn(a.name, plugin.numParams(), thing, "parameter");
     if (index >= 0)
@@ -78,7 +78,7 @@ int resolveParameter(const PluginInstance& plugin, const ParamAssignment& a) {
                       "parameter");
 }
 
-int resolveProgram(const PluginInstance& plugin, const std::string& text) {
+int resolveProgram(Plugin& plugin, const std::string& text) {
     const std::string thing = "--program " + text;
     const int count = plugin.numPrograms();
     const int index = indexIn(trimmed(text), count, thing, "program");
@@ -88,18 +88,18 @@ int resolveProgram(const PluginInstance& plugin, const std::string& text) {
         throw usageError(thing, "the plug-in has no programs");
     // A plug-in names only its current program, so each is selected in turn.
     std::vector<std::string> names;
-    const intptr_t original = plugin.dispatch(effGetProgram);
+    const long long original = plugin.currentProgram();
     for (int i = 0; i < count; ++i) {
-        plugin.dispatch(effSetProgram, 0, i);
+        plugin.setProgram(i);
         names.push_back(plugin.programName());
     }
     if (original >= 0 && original < count)
-        plugin.dispatch(effSetProgram, 0, original);
+        plugin.setProgram(static_cast<int>(original));
     return uniqueName(trimmed(text), count, [&](int i) { return names[static_cast<size_t>(i)]; }, thing,
                       "program");
 }
 
-AppliedSettings applySettings(const PluginInstance& plugin, const PluginSettings& settings) {
+AppliedSettings applySettings(Plugin& plugin, const PluginSettings& settings) {
     // Resolve every name first so a typo late in the list fails before the
     // slow work of loading and searching.
     std::vector<int> indices;
@@ -110,7 +110,7 @@ AppliedSettings applySettings(const PluginInstance& plugin, const PluginSettings
     AppliedSettings applied;
     if (!settings.program.empty()) {
         applied.program = resolveProgram(plugin, settings.program);
-        plugin.dispatch(effSetProgram, 0, applied.program);
+        plugin.setProgram(applied.program);
         applied.programName = trimmed(plugin.programName());
     }
     // Each value in turn: what one parameter shows may depend on another.

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "PluginInstance.h"
-#include "Text.h"
+#include "plugin/Plugin.h"
+#include "util/Text.h"
 
 struct ParamAssignment {
     std::string option;  // as typed, for messages
@@ -48,13 +48,13 @@ ParamAssignment parseParamAssignment(const std::string& option);
 // The parameter NAME means: a decimal index, or the one parameter of that
 // name (trimmed, case and inner blanks aside). Throws a usage error when
 // none fits or several do.
-int resolveParameter(const PluginInstance& plugin, const ParamAssignment& assignment);
+int resolveParameter(Plugin& plugin, const ParamAssignment& assignment);
 
 // The program TEXT means: an index, or the one program of that name.
-int resolveProgram(const PluginInstance& plugin, const std::string& text);
+int resolveProgram(Plugin& plugin, const std::string& text);
 
 // Preset first, then the program, then the parameters in the order given.
-AppliedSettings applySettings(const PluginInstance& plugin, const PluginSettings& settings);
+AppliedSettings applySettings(Plugin& plugin, const PluginSettings& settings);
 
 // "program 3, Cutoff=1000 Hz": the settings in a few words, for titles.
 std::string describeSettings(const PluginSettings& settings);

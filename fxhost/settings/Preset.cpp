@@ -1,4 +1,4 @@
-#include "Preset.h"
+#include "settings/Preset.h"
 
 #include <sys/stat.h>
 
@@ -7,11 +7,11 @@
 #include <cstring>
 #include <memory>
 
-#include "AtomicFile.h"
-#include "HostError.h"
-#include "Info.h"
-#include "PresetFile.h"
-#include "Text.h"
+#include "util/AtomicFile.h"
+#include "util/HostError.h"
+#include "util/FourCharText.h"
+#include "settings/PresetFile.h"
+#include "util/Text.h"
 
 namespace {
 
@@ -47,59 +47,30 @@ std::vector<uint8_t> readFile(const std::string& path) {
     return data;
 }
 
-int currentProgram(const PluginInstance& plugin) {
-    const intptr_t p = plugin.dispatch(effGetProgram);
+int currentProgram(const Plugin& plugin) {
+    const long long p = plugin.currentProgram();
     return p >= 0 && p < plugin.numPrograms() ? static_cast<int>(p) : 0;
 }
 
-bool keepsChunks(const PluginInstance& plugin) {
-    return (plugin.record().flags & effFlagsProgramChunks) != 0;
-}
-
-void setChunk(const PluginInstance& plugin, const std::vector<uint8_t>& chunk, bool program) {
-    // The plug-in gets a pointer to bytes it may keep until the call
-    // returns; a copy keeps the record const.
-    std::vector<uint8_t> copy(chunk);
-    copy.push_back(0);
-    plugin.dispatch(effSetChunk, program ? 1 : 0, static_cast<intptr_t>(chunk.size()), copy.data());
-}
-
-// The plug-in's chunk; false where it gives none.
-bool getChunk(const PluginInstance& plugin, bool program, std::vector<uint8_t>& chunk) {
-    void* data = nullptr;
-    const intptr_t size = plugin.dispatch(effGetChunk, program ? 1 : 0, 0, &data);
-    if (size <= 0 || !data)
-        return false;
-    if (size > kMaxPresetBytes)
-        throw HostError(plugin.path(), "the plug-in's chunk claims " + std::to_string(size) + " bytes");
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    chunk.assign(bytes, bytes + size);
-    return true;
-}
-
-void setProgramName(const PluginInstance& plugin, const std::string& name) {
-    if (plugin.numPrograms() <= 0)
-        return;
-    // Plug-ins keep 24 bytes for a name; the file has room for 28.
-    char text[32] = {};
-    std::memcpy(text, name.data(), std::min<size_t>(name.size(), 23));
-    plugin.dispatch(effSetProgramName, 0, 0, text);
+void setProgramName(Plugin& plugin, const std::string& name) {
+    if (plugin.numPrograms() > 0)
+        plugin.setProgramName(name);
 }
 
 void note(const std::string& path, const std::string& text) {
     std::fprintf(stderr, "fxhost: note: %s: %s\n", path.c_str(), text.c_str());
 }
 
-void checkId(const PluginInstance& plugin, const std::string& path, int32_t id, bool force) {
-    const int32_t own = plugin.record().uniqueID;
+void checkId(const Plugin& plugin, const std::string& path, int32_t id, bool force) {
+    const int32_t own = plugin.uniqueId();
     if (id != own && !force)
         throw usageError(path, "made for plug-in ID " + fourCharText(id) + ", not this one's " +
                                    fourCharText(own) + " (--force loads it anyway)");
 }
 
-void loadProgram(const PluginInstance& plugin, const std::string& path, const ProgramRecord& p) {
+void loadProgram(Plugin& plugin, const std::string& path, const ProgramRecord& p) {
     if (p.isChunk) {
-        setChunk(plugin, p.chunk, true);
+        plugin.setChunk(p.chunk, true);
     } else {
         const size_t n = std::min(p.params.size(), static_cast<size_t>(std::max(0, plugin.numParams())));
         if (p.params.size() != static_cast<size_t>(plugin.numParams()))
@@ -111,15 +82,15 @@ void loadProgram(const PluginInstance& plugin, const std::string& path, const Pr
     setProgramName(plugin, p.name);
 }
 
-ProgramRecord saveProgram(const PluginInstance& plugin) {
+ProgramRecord saveProgram(Plugin& plugin) {
     ProgramRecord p;
-    p.pluginId = plugin.record().uniqueID;
-    p.pluginVersion = plugin.record().version;
+    p.pluginId = plugin.uniqueId();
+    p.pluginVersion = plugin.version();
     p.numParams = plugin.numParams();
     p.name = plugin.numPrograms() > 0 ? plugin.programName() : "";
     if (p.name.size() > kProgramNameBytes)
         p.name.resize(kProgramNameBytes);
-    p.isChunk = keepsChunks(plugin) && getChunk(plugin, true, p.chunk);
+    p.isChunk = plugin.keepsChunks() && plugin.getChunk(true, p.chunk);
     if (!p.isChunk)
         for (int i = 0; i < plugin.numParams(); ++i)
             p.params.push_back(plugin.getParameter(i));
@@ -136,7 +107,7 @@ bool isBankPath(const std::string& path) {
     return ext == ".fxb";
 }
 
-void loadPreset(const PluginInstance& plugin, const std::string& path, bool force) {
+void loadPreset(Plugin& plugin, const std::string& path, bool force) {
     const std::vector<uint8_t> data = readFile(path);
     PresetFile file;
     try {
@@ -148,7 +119,7 @@ void loadPreset(const PluginInstance& plugin, const std::string& path, bool forc
     for (const ProgramRecord& p : file.bank.programs)
         checkId(plugin, path, p.pluginId, force);
     const bool chunk = file.isBank ? file.bank.isChunk : file.program.isChunk;
-    if (chunk && !keepsChunks(plugin) && !force)
+    if (chunk && !plugin.keepsChunks() && !force)
         throw usageError(path, "holds a chunk, but the plug-in keeps its state in parameters (--force loads it anyway)");
 
     if (!file.isBank) {
@@ -161,9 +132,9 @@ void loadPreset(const PluginInstance& plugin, const std::string& path, bool forc
                             ? b.currentProgram
                             : currentProgram(plugin);
     if (b.isChunk) {
-        setChunk(plugin, b.chunk, false);
+        plugin.setChunk(b.chunk, false);
         if (count > 0)
-            plugin.dispatch(effSetProgram, 0, current);
+            plugin.setProgram(current);
         return;
     }
     if (b.programs.size() != static_cast<size_t>(count))
@@ -172,16 +143,16 @@ void loadPreset(const PluginInstance& plugin, const std::string& path, bool forc
     const int n = std::min(count, static_cast<int>(b.programs.size()));
     for (int i = 0; i < n; ++i)
         if (i != current) {
-            plugin.dispatch(effSetProgram, 0, i);
+            plugin.setProgram(i);
             loadProgram(plugin, path, b.programs[static_cast<size_t>(i)]);
         }
     if (count > 0)
-        plugin.dispatch(effSetProgram, 0, current);
+        plugin.setProgram(current);
     if (current < n)
         loadProgram(plugin, path, b.programs[static_cast<size_t>(current)]);
 }
 
-SavedPreset savePreset(const PluginInstance& plugin, const std::string& path) {
+SavedPreset savePreset(Plugin& plugin, const std::string& path) {
     SavedPreset saved;
     saved.isBank = isBankPath(path);
     std::vector<uint8_t> bytes;
@@ -193,11 +164,11 @@ SavedPreset savePreset(const PluginInstance& plugin, const std::string& path) {
         bytes = programBytes(p);
     } else {
         BankRecord b;
-        b.pluginId = plugin.record().uniqueID;
-        b.pluginVersion = plugin.record().version;
+        b.pluginId = plugin.uniqueId();
+        b.pluginVersion = plugin.version();
         b.numPrograms = std::max(0, plugin.numPrograms());
         b.currentProgram = currentProgram(plugin);
-        b.isChunk = keepsChunks(plugin) && getChunk(plugin, false, b.chunk);
+        b.isChunk = plugin.keepsChunks() && plugin.getChunk(false, b.chunk);
         if (!b.isChunk && b.numPrograms == 0)
             throw usageError(path, "the plug-in has no programs to put in a bank; save one program (.fxp)");
         if (!b.isChunk) {
@@ -209,11 +180,11 @@ SavedPreset savePreset(const PluginInstance& plugin, const std::string& path) {
                     b.programs.push_back(current);
                     continue;
                 }
-                plugin.dispatch(effSetProgram, 0, i);
+                plugin.setProgram(i);
                 b.programs.push_back(saveProgram(plugin));
             }
             if (b.numPrograms > 0) {
-                plugin.dispatch(effSetProgram, 0, b.currentProgram);
+                plugin.setProgram(b.currentProgram);
                 loadProgram(plugin, path, current);
             }
         }

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "PluginInstance.h"
+#include "plugin/Plugin.h"
 
 // Loads a program file into the current program, or a bank file into all
 // programs. A file made for another plug-in ID is refused unless FORCE.
-void loadPreset(const PluginInstance& plugin, const std::string& path, bool force);
+void loadPreset(Plugin& plugin, const std::string& path, bool force);
 
 // What savePreset wrote, for the summary.
 struct SavedPreset {
@@ -20,7 +20,7 @@ struct SavedPreset {
 
 // The current program (OUT.fxp) or every program (OUT.fxb), as a chunk
 // where the plug-in keeps one. The file appears only when complete.
-SavedPreset savePreset(const PluginInstance& plugin, const std::string& path);
+SavedPreset savePreset(Plugin& plugin, const std::string& path);
 
 // Throws a usage error unless PATH ends in .fxp or .fxb.
 bool isBankPath(const std::string& path);

@@ -1,9 +1,10 @@
-#include "PresetFile.h"
+#include "settings/PresetFile.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "AEffect.h"
+#include "util/FourCharText.h"
 
 namespace {
 
@@ -14,15 +15,6 @@ constexpr int32_t kBankMagic = fourCharCode('F', 'x', 'B', 'k');
 constexpr int32_t kBankChunkMagic = fourCharCode('F', 'B', 'C', 'h');
 // Magic, size, kind, version, ID, version, count, name.
 constexpr size_t kProgramHeaderBytes = 4 * 7 + kProgramNameBytes;
-
-std::string codeText(int32_t code) {
-    std::string text;
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const char c = static_cast<char>((static_cast<uint32_t>(code) >> shift) & 0xFF);
-        text += (c >= 0x20 && c < 0x7F) ? c : '?';
-    }
-    return text;
-}
 
 // Reads big-endian fields from [begin, end) of a buffer; running past the
 // end is a truncated file.
@@ -128,7 +120,7 @@ ProgramRecord readProgram(Reader& outer) {
     Reader r = outer.record("the program");
     const int32_t kind = r.int32("kind");
     if (kind != kParamsMagic && kind != kProgramChunkMagic)
-        r.fail("not a program record (kind '" + codeText(kind) + "')");
+        r.fail("not a program record (kind '" + fourCharText(kind, '?') + "')");
     return readProgramBody(r, kind);
 }
 
@@ -198,7 +190,7 @@ PresetFile parsePreset(const uint8_t* data, size_t size) {
         return file;
     }
     if (kind != kBankMagic && kind != kBankChunkMagic)
-        r.fail("not a preset file (kind '" + codeText(kind) + "')");
+        r.fail("not a preset file (kind '" + fourCharText(kind, '?') + "')");
     file.isBank = true;
     BankRecord& b = file.bank;
     b.isChunk = kind == kBankChunkMagic;

@@ -1,4 +1,4 @@
-#include "ValueSearch.h"
+#include "settings/ValueSearch.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "HostError.h"
-#include "Text.h"
+#include "util/HostError.h"
+#include "util/Text.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ double unitFactor(const std::string& from, const std::string& to) {
 // puts the parameter back as it was when done.
 class DisplayProbe {
 public:
-    DisplayProbe(const PluginInstance& plugin, int index)
+    DisplayProbe(Plugin& plugin, int index)
         : plugin_(plugin), index_(index), original_(plugin.getParameter(index)),
           label_(trimmed(plugin.paramLabel(index))) {}
     ~DisplayProbe() { plugin_.setParameter(index_, original_); }
@@ -110,7 +110,7 @@ public:
     const std::string& label() const { return label_; }
 
 private:
-    const PluginInstance& plugin_;
+    Plugin& plugin_;
     int index_;
     float original_;
     std::string label_;
@@ -124,7 +124,7 @@ struct Sample {
 
 class Search {
 public:
-    Search(const PluginInstance& plugin, int index) : probe_(plugin, index) {
+    Search(Plugin& plugin, int index) : probe_(plugin, index) {
         for (int i = 0; i < kSamples; ++i) {
             const float x = static_cast<float>(i) / (kSamples - 1);
             samples_.push_back({x, probe_.show(x), 0.0});
@@ -293,7 +293,7 @@ bool isHostValue(const std::string& text, float& value) {
 
 }  // namespace
 
-float resolveParamValue(const PluginInstance& plugin, int index, const std::string& text,
+float resolveParamValue(Plugin& plugin, int index, const std::string& text,
                         const std::string& thing) {
     const std::string name = trimmed(plugin.paramName(index));
     const std::string what = thing.empty() ? name + "=" + text : thing;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "PluginInstance.h"
+#include "plugin/Plugin.h"
 
 // The value to send for TEXT. A bare number from 0 to 1 is that value.
 // Anything else is looked for among the plug-in's own display texts: a
@@ -14,5 +14,5 @@
 // by the values that show exactly that word. The parameter is left as it
 // was. Where nothing fits, throws a usage error naming THING (default
 // "NAME=TEXT") with the texts the parameter does show.
-float resolveParamValue(const PluginInstance& plugin, int index, const std::string& text,
+float resolveParamValue(Plugin& plugin, int index, const std::string& text,
                         const std::string& thing = "");

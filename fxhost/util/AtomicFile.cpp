@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "util/AtomicFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "CrashGuard.h"
-#include "HostError.h"
+#include "plugin/CrashGuard.h"
+#include "util/HostError.h"
 
 AtomicFile::AtomicFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
     size_t slash = finalPath_.rfind('/');

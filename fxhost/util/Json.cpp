@@ -1,4 +1,4 @@
-#include "Json.h"
+#include "util/Json.h"
 
 #include <cmath>
 #include <cstdio>

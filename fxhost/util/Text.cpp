@@ -1,4 +1,4 @@
-#include "Text.h"
+#include "util/Text.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "Module.h"
+#include "analysis/module/Module.h"
 
 #include <cairo.h>
 #include <fftw3.h>
@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "Plot.h"
+#include "analysis/Plot.h"
 
 namespace {
 

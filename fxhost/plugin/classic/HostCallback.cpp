@@ -1,4 +1,4 @@
-#include "HostCallback.h"
+#include "plugin/classic/HostCallback.h"
 
 extern "C" intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t /*index*/,
                                  intptr_t /*value*/, void* /*ptr*/, float /*opt*/) {

@@ -1,4 +1,4 @@
-#include "PluginLibrary.h"
+#include "plugin/classic/ClassicLibrary.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "CrashGuard.h"
-#include "HostCallback.h"
-#include "HostError.h"
-#include "PluginSearch.h"
+#include "plugin/CrashGuard.h"
+#include "plugin/classic/ClassicPlugin.h"
+#include "plugin/classic/HostCallback.h"
+#include "util/HostError.h"
 
-PluginLibrary::PluginLibrary(const std::string& path) : path_(locatePlugin(path)) {
+ClassicLibrary::ClassicLibrary(std::string path) : path_(std::move(path)) {
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0)
         throw HostError(path_, std::strerror(errno));
@@ -41,14 +41,14 @@ PluginLibrary::PluginLibrary(const std::string& path) : path_(locatePlugin(path)
     entry_ = reinterpret_cast<EntryProc>(sym);
 }
 
-PluginLibrary::~PluginLibrary() {
+ClassicLibrary::~ClassicLibrary() {
     if (handle_) {
         crashGuard::PluginCall call(path_, "unloading the library");
         ::dlclose(handle_);
     }
 }
 
-PluginInstance PluginLibrary::instantiate() const {
+std::unique_ptr<Plugin> ClassicLibrary::instantiate() const {
     AEffect* effect;
     {
         crashGuard::PluginCall call(path_, "the entry point");
@@ -60,5 +60,5 @@ PluginInstance PluginLibrary::instantiate() const {
         throw HostError(path_, "not a plug-in: wrong magic in the effect record");
     if (!effect->dispatcher)
         throw HostError(path_, "the effect record has no dispatcher");
-    return PluginInstance(effect, path_);
+    return std::make_unique<ClassicPlugin>(effect, path_);
 }

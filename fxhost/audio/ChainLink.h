@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "Automation.h"
-#include "BlockProcessor.h"
-#include "PluginLibrary.h"
-#include "PluginSettings.h"
+#include "settings/Automation.h"
+#include "audio/BlockProcessor.h"
+#include "plugin/PluginLibrary.h"
+#include "settings/PluginSettings.h"
 
 struct ChainSlot {
     std::string plugin;
@@ -25,13 +25,13 @@ struct ChainSlot {
     std::vector<AutomationLane> automation;
 };
 
-class PluginStage {
+class ChainLink {
 public:
     // Loads the library and makes the first instance. `name` is how
     // messages call the plug-in ("plug-in 2" in a chain, else its path).
-    PluginStage(const ChainSlot& slot, std::string name);
-    PluginStage(const PluginStage&) = delete;
-    PluginStage& operator=(const PluginStage&) = delete;
+    ChainLink(const ChainSlot& slot, std::string name);
+    ChainLink(const ChainLink&) = delete;
+    ChainLink& operator=(const ChainLink&) = delete;
 
     int numInputs() const { return first().numInputs(); }
     int numOutputs() const { return first().numOutputs(); }
@@ -56,16 +56,16 @@ public:
     // instance).
     const AppliedSettings& applied() const { return applied_; }
     // The delay the plug-in reports now.
-    int latency() const { return first().initialDelay(); }
+    int latency() const { return first().latency(); }
 
 private:
     enum class Routing { generator, spread, direct, perChannel, mixdown };
-    const PluginInstance& first() const { return instances_.front(); }
+    Plugin& first() const { return *instances_.front(); }
 
     ChainSlot slot_;
     std::string name_;
     std::unique_ptr<PluginLibrary> library_;
-    std::vector<PluginInstance> instances_;
+    std::vector<std::unique_ptr<Plugin>> instances_;  // after the library: they go first
     std::vector<BlockProcessor> processors_;
     Routing routing_ = Routing::direct;
     int inChannels_ = 0, outChannels_ = 0;

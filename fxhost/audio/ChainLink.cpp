@@ -1,16 +1,16 @@
-#include "PluginStage.h"
+#include "audio/ChainLink.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "HostError.h"
+#include "util/HostError.h"
 
-PluginStage::PluginStage(const ChainSlot& slot, std::string name)
-    : slot_(slot), name_(std::move(name)), library_(std::make_unique<PluginLibrary>(slot.plugin)) {
+ChainLink::ChainLink(const ChainSlot& slot, std::string name)
+    : slot_(slot), name_(std::move(name)), library_(openPluginLibrary(slot.plugin)) {
     instances_.push_back(library_->instantiate());
 }
 
-void PluginStage::connect(int channels, const std::string& from, bool mixdown, std::vector<std::string>& notes) {
+void ChainLink::connect(int channels, const std::string& from, bool mixdown, std::vector<std::string>& notes) {
     const int ins = numInputs(), outs = numOutputs();
     if (outs < 1)
         throw HostError(slot_.plugin, "the plug-in has no outputs");
@@ -42,25 +42,24 @@ void PluginStage::connect(int channels, const std::string& from, bool mixdown, s
     }
 }
 
-void PluginStage::start(double sampleRate, int blockSize, long long chunk, bool accumulate, int automationStep,
+void ChainLink::start(double sampleRate, int blockSize, long long chunk, bool accumulate, int automationStep,
                         std::vector<std::string>& notes) {
-    const AEffect& record = first().record();
-    if (accumulate && !record.process)
+    if (accumulate && !first().canAccumulate())
         throw HostError(slot_.plugin, "the plug-in has no accumulating process");
     if (!accumulate && !first().canReplace()) {
-        if (!record.process)
+        if (!first().canAccumulate())
             throw HostError(slot_.plugin, "the plug-in has no processing function");
         accumulate = true;
         notes.push_back(name_ + " cannot replace; accumulating instead");
     }
-    for (const PluginInstance& instance : instances_) {
-        instance.open(static_cast<float>(sampleRate), blockSize);
-        applied_ = applySettings(instance, slot_.settings);
+    for (const std::unique_ptr<Plugin>& instance : instances_) {
+        instance->open(sampleRate, blockSize);
+        applied_ = applySettings(*instance, slot_.settings);
     }
     const Automation automation(first(), slot_.automation, sampleRate);
     processors_.reserve(instances_.size());
-    for (const PluginInstance& instance : instances_)
-        processors_.emplace_back(instance, blockSize, accumulate, automation, automationStep);
+    for (const std::unique_ptr<Plugin>& instance : instances_)
+        processors_.emplace_back(*instance, blockSize, accumulate, automation, automationStep);
 
     const size_t frames = static_cast<size_t>(chunk);
     const int ins = numInputs();
@@ -89,17 +88,17 @@ void PluginStage::start(double sampleRate, int blockSize, long long chunk, bool 
         outPtr_.push_back(b.data());
 }
 
-void PluginStage::resume() {
-    for (const PluginInstance& instance : instances_)
-        instance.resume();
+void ChainLink::resume() {
+    for (const std::unique_ptr<Plugin>& instance : instances_)
+        instance->resume();
 }
 
-void PluginStage::suspend() {
-    for (const PluginInstance& instance : instances_)
-        instance.suspend();
+void ChainLink::suspend() {
+    for (const std::unique_ptr<Plugin>& instance : instances_)
+        instance->suspend();
 }
 
-float* const* PluginStage::process(float* const* inputs, long long frames) {
+float* const* ChainLink::process(float* const* inputs, long long frames) {
     const size_t bytes = static_cast<size_t>(frames) * sizeof(float);
     switch (routing_) {
     case Routing::generator:

@@ -1,14 +1,23 @@
-#include "List.h"
-
+// fxhost list: the plug-ins in the folders hosts search, or in the given
+// folders, with what each says of itself.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <thread>
 
-#include "Info.h"
-#include "Json.h"
-#include "PluginScan.h"
-#include "PluginSearch.h"
+#include "cli/Command.h"
+#include "util/FourCharText.h"
+#include "util/Json.h"
+#include "plugin/PluginScan.h"
+#include "plugin/PluginSearch.h"
+
+namespace {
+
+struct ListOptions {
+    std::vector<std::string> folders;  // empty: the usual plug-in folders
+    bool json = false;
+    int timeoutSeconds = 10;
+};
 
 void list(const ListOptions& o) {
     const bool named = !o.folders.empty();
@@ -73,4 +82,16 @@ void list(const ListOptions& o) {
     }
     for (const ScannedPlugin* f : failed)
         std::fprintf(stderr, "fxhost: %s: not listed: %s\n", f->path.c_str(), f->error.c_str());
+}
+
+}  // namespace
+
+CommandRun defineList(CLI::App& cmd) {
+    auto o = std::make_shared<ListOptions>();
+    cmd.add_option("DIR", o->folders, "Folders (or libraries) to scan instead");
+    cmd.add_flag("--json", o->json, "Write JSON for scripts");
+    cmd.add_option("--timeout", o->timeoutSeconds, "Seconds a plug-in may take to load")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 3600));
+    return [o] { list(*o); };
 }
