@@ -10,225 +10,266 @@
 #include <filesystem>
 #include <memory>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "audio/AudioFile.h"
-#include "audio/DemoSignal.h"
-#include "util/HostError.h"
 #include "audio/ChainLink.h"
+#include "audio/DemoSignal.h"
+#include "audio/Interleave.h"
 #include "audio/Progress.h"
+#include "audio/Source.h"
+#include "util/HostError.h"
 
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
 extern "C" void onInterrupt(int) { interrupted = 1; }
 
-// Frames come from a file or from the demo signal, interleaved.
-class Source {
+// While it lives, SIGINT and SIGTERM stop the render between chunks, so
+// the output is never published half written.
+class InterruptGuard {
 public:
-    virtual ~Source() = default;
-    virtual int channels() const = 0;
-    virtual int sampleRate() const = 0;
-    virtual long long frames() const = 0;
-    virtual long long read(float* interleaved, long long frames) = 0;
-};
-
-class FileSource : public Source {
-public:
-    explicit FileSource(const std::string& path) : reader_(path) {}
-    int channels() const override { return reader_.channels(); }
-    int sampleRate() const override { return reader_.sampleRate(); }
-    long long frames() const override { return reader_.frames(); }
-    long long read(float* out, long long n) override { return reader_.read(out, n); }
+    InterruptGuard() {
+        interrupted = 0;
+        int_ = std::signal(SIGINT, onInterrupt);
+        term_ = std::signal(SIGTERM, onInterrupt);
+    }
+    ~InterruptGuard() {
+        std::signal(SIGINT, int_);
+        std::signal(SIGTERM, term_);
+    }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
 
 private:
-    SoundReader reader_;
+    void (*int_)(int);
+    void (*term_)(int);
 };
-
-// Zeros for a plug-in without audio inputs: only the length counts.
-class SilentSource : public Source {
-public:
-    SilentSource(int sampleRate, long long frames) : sampleRate_(sampleRate), frames_(frames) {}
-    int channels() const override { return 1; }
-    int sampleRate() const override { return sampleRate_; }
-    long long frames() const override { return frames_; }
-    long long read(float* out, long long n) override {
-        const long long got = std::min(n, frames_ - pos_);
-        std::memset(out, 0, static_cast<size_t>(got) * sizeof(float));
-        pos_ += got;
-        return got;
-    }
-
-private:
-    int sampleRate_;
-    long long frames_, pos_ = 0;
-};
-
-class DemoSource : public Source {
-public:
-    explicit DemoSource(int channels) : demo_(makeDemoSignal(channels)) {}
-    int channels() const override { return demo_.channels; }
-    int sampleRate() const override { return demo_.sampleRate; }
-    long long frames() const override { return demo_.frames(); }
-    long long read(float* out, long long n) override {
-        long long got = std::min(n, demo_.frames() - pos_);
-        std::memcpy(out, demo_.interleaved.data() + pos_ * demo_.channels,
-                    static_cast<size_t>(got * demo_.channels) * sizeof(float));
-        pos_ += got;
-        return got;
-    }
-
-private:
-    DemoSignal demo_;
-    long long pos_ = 0;
-};
-
-// Stereo is the common case: split and join it four frames at a time.
-void deinterleaveStereo(const float* src, float* left, float* right, long long frames) {
-    long long i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= frames; i += 4) {
-        const __m128 a = _mm_loadu_ps(src + 2 * i), b = _mm_loadu_ps(src + 2 * i + 4);
-        _mm_storeu_ps(left + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-        _mm_storeu_ps(right + i, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-    }
-#endif
-    for (; i < frames; ++i) {
-        left[i] = src[2 * i];
-        right[i] = src[2 * i + 1];
-    }
-}
-
-// Interleaves one output channel into dst (stride `outs`) and gathers its
-// peak (NaN ignored) and sum of squares. Four independent chains: one
-// chain of dependent additions would cost more than many a plug-in.
-void interleaveWithStats(const float* s, float* dst, int outs, long long frames, double& peak,
-                         double& sumSquares) {
-    double pk0 = peak, pk1 = pk0, pk2 = pk0, pk3 = pk0;
-    double sq0 = 0, sq1 = 0, sq2 = 0, sq3 = 0;
-    auto take = [&](long long i, double& pk, double& sq) {
-        const float v = s[i];
-        dst[i * outs] = v;
-        pk = std::max(pk, static_cast<double>(std::fabs(v)));
-        sq += static_cast<double>(v) * v;
-    };
-    long long i = 0;
-    for (; i + 4 <= frames; i += 4) {
-        take(i, pk0, sq0);
-        take(i + 1, pk1, sq1);
-        take(i + 2, pk2, sq2);
-        take(i + 3, pk3, sq3);
-    }
-    for (; i < frames; ++i)
-        take(i, pk0, sq0);
-    peak = std::max(std::max(pk0, pk1), std::max(pk2, pk3));
-    sumSquares += (sq0 + sq1) + (sq2 + sq3);
-}
-
-#if defined(__SSE2__)
-// Both channels of a stereo output at once.
-void interleaveStereoWithStats(const float* left, const float* right, float* dst, long long frames,
-                               double* peak, double* sumSquares) {
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    __m128 peakLeft = _mm_setzero_ps(), peakRight = _mm_setzero_ps();
-    __m128d sumLeft = _mm_setzero_pd(), sumRight = _mm_setzero_pd();
-    auto square = [](__m128 v, __m128d sum) {
-        const __m128d low = _mm_cvtps_pd(v), high = _mm_cvtps_pd(_mm_movehl_ps(v, v));
-        return _mm_add_pd(_mm_add_pd(sum, _mm_mul_pd(low, low)), _mm_mul_pd(high, high));
-    };
-    long long i = 0;
-    for (; i + 4 <= frames; i += 4) {
-        const __m128 l = _mm_loadu_ps(left + i), r = _mm_loadu_ps(right + i);
-        _mm_storeu_ps(dst + 2 * i, _mm_unpacklo_ps(l, r));
-        _mm_storeu_ps(dst + 2 * i + 4, _mm_unpackhi_ps(l, r));
-        // max_ps hands back its second operand when either is NaN.
-        peakLeft = _mm_max_ps(_mm_and_ps(l, magnitude), peakLeft);
-        peakRight = _mm_max_ps(_mm_and_ps(r, magnitude), peakRight);
-        sumLeft = square(l, sumLeft);
-        sumRight = square(r, sumRight);
-    }
-    float pl[4], pr[4];
-    double sl[2], sr[2];
-    _mm_storeu_ps(pl, peakLeft);
-    _mm_storeu_ps(pr, peakRight);
-    _mm_storeu_pd(sl, sumLeft);
-    _mm_storeu_pd(sr, sumRight);
-    for (int k = 0; k < 4; ++k) {
-        peak[0] = std::max(peak[0], static_cast<double>(pl[k]));
-        peak[1] = std::max(peak[1], static_cast<double>(pr[k]));
-    }
-    sumSquares[0] += sl[0] + sl[1];
-    sumSquares[1] += sr[0] + sr[1];
-    interleaveWithStats(left + i, dst + 2 * i, 2, frames - i, peak[0], sumSquares[0]);
-    interleaveWithStats(right + i, dst + 2 * i + 1, 2, frames - i, peak[1], sumSquares[1]);
-}
-#endif
 
 double dbfs(double linear) { return linear > 0 ? 20.0 * std::log10(linear) : -INFINITY; }
 
-}  // namespace
+using Chain = std::vector<std::unique_ptr<ChainLink>>;
 
-void render(const RenderOptions& o) {
+// Fails on bad numbers and a bad output name before any work is done.
+void checkOptions(const RenderOptions& o) {
     if (o.blockSize < 1)
         throw usageError("--block " + std::to_string(o.blockSize), "must be at least 1");
     if (o.automationStep < 1)
         throw usageError("--automation-step " + std::to_string(o.automationStep), "must be at least 1");
     if (!(o.tailSeconds >= 0) || o.tailSeconds > 3600)
         throw usageError("--tail", "must be 0 to 3600 seconds");
-    // Fail on a bad output name before any work is done.
     if (std::filesystem::is_directory(o.output))
         throw usageError(o.output, "is a folder, not a file");
     soundFormatFor(o.output, o.bits, 1, 44100, nullptr);
+}
 
+Chain loadChain(const RenderOptions& o) {
     std::vector<ChainSlot> slots{{o.plugin, o.settings, o.automation}};
     slots.insert(slots.end(), o.chain.begin(), o.chain.end());
-    std::vector<std::unique_ptr<ChainLink>> stages;
+    Chain links;
     for (size_t i = 0; i < slots.size(); ++i) {
         const std::string& path = slots[i].plugin;
         const std::string name = slots.size() == 1 ? path : "plug-in " + std::to_string(i + 1) + " (" + path + ")";
-        stages.push_back(std::make_unique<ChainLink>(slots[i], name));
+        links.push_back(std::make_unique<ChainLink>(slots[i], name));
     }
-    const ChainLink& head = *stages.front();
+    return links;
+}
+
+// A plug-in without audio inputs (an instrument, a generator) renders as
+// long as IN or the demo would have lasted; IN's samples are not used.
+std::unique_ptr<Source> openSource(const RenderOptions& o, const ChainLink& head, std::vector<std::string>& notes) {
+    if (head.numInputs() > 0) {
+        if (!o.input.empty())
+            return fileSource(o.input);
+        return demoSource(head.numInputs() == 1 && head.numOutputs() != 1 ? 1 : 2);
+    }
+    long long frames = 0;
+    int rate = 44100;
+    if (o.input.empty()) {
+        frames = static_cast<long long>(kDemoSeconds * rate);
+    } else {
+        SoundReader reader(o.input);
+        frames = reader.frames();
+        rate = reader.sampleRate();
+    }
+    notes.push_back("the plug-in has no audio inputs: rendering " + std::to_string(frames) +
+                    " frames of its output (" + (o.input.empty() ? "the demo signal's" : "the input file's") +
+                    " length)");
+    return silentSource(rate, frames);
+}
+
+// Each link fed by the one before; returns the channels the last one gives.
+int connectChain(Chain& links, const std::string& inName, int channels, bool mixdown,
+                 std::vector<std::string>& notes) {
+    for (size_t i = 0; i < links.size(); ++i) {
+        const std::string from = i == 0 ? inName : "plug-in " + std::to_string(i);
+        if (i > 0 && links[i]->numInputs() <= 0)
+            notes.push_back("plug-in " + std::to_string(i + 1) + " has no audio inputs: " + from + " is not heard");
+        links[i]->connect(channels, from, mixdown, notes);
+        channels = links[i]->outChannels();
+    }
+    return channels;
+}
+
+// The source through the chain into the writer, a chunk at a time, with
+// the tail and the chain's delay as silence after the input.
+class ChunkLoop {
+public:
+    ChunkLoop(Source& source, Chain& links, long long chunk, int outs, long long tailFrames, bool keepDelay)
+        : source_(source), links_(links), chunk_(chunk), fileChannels_(source.channels()), outs_(outs),
+          keepDelay_(keepDelay), padLeft_(tailFrames) {
+        const size_t frames = static_cast<size_t>(chunk);
+        inInterleaved_.resize(frames * static_cast<size_t>(fileChannels_));
+        outInterleaved_.resize(frames * static_cast<size_t>(outs));
+        inPlanar_.assign(static_cast<size_t>(fileChannels_), std::vector<float>(frames));
+        for (auto& b : inPlanar_)
+            inPtr_.push_back(b.data());
+        peak_.resize(static_cast<size_t>(outs));
+        sumSquares_.resize(static_cast<size_t>(outs));
+    }
+
+    void run(SoundWriter& writer, Progress& progress) {
+        for (;;) {
+            if (interrupted)
+                throw HostError("render", "interrupted");
+            long long frames = readInput();
+            if (frames == 0)
+                break;
+            float* const* out = inPtr_.data();
+            for (auto& link : links_)
+                out = link->process(out, frames);
+            if (latency_ < 0)
+                readLatency();
+            const long long skip = std::min(skipLeft_, frames);
+            skipLeft_ -= skip;
+            frames -= skip;
+            if (frames == 0)
+                continue;
+            interleaveOutput(out, skip, frames);
+            writer.write(outInterleaved_.data(), frames);
+            done_ += frames;
+            progress.update(done_);
+        }
+    }
+
+    long long done() const { return done_; }
+    long long latency() const { return latency_; }
+    const std::vector<double>& peak() const { return peak_; }
+    const std::vector<double>& sumSquares() const { return sumSquares_; }
+
+private:
+    // The next chunk, de-interleaved; the tail after the end gets silence.
+    // 0 at the end.
+    long long readInput() {
+        long long got = 0;
+        if (!sourceDone_) {
+            got = source_.read(inInterleaved_.data(), chunk_);
+            sourceDone_ = got < chunk_;
+        }
+        const float* src = inInterleaved_.data();
+        if (fileChannels_ == 1)
+            std::memcpy(inPtr_[0], src, static_cast<size_t>(got) * sizeof(float));
+        else if (fileChannels_ == 2)
+            deinterleaveStereo(src, inPtr_[0], inPtr_[1], got);
+        else
+            for (int c = 0; c < fileChannels_; ++c) {
+                float* dst = inPtr_[static_cast<size_t>(c)];
+                for (long long i = 0; i < got; ++i)
+                    dst[i] = src[i * fileChannels_ + c];
+            }
+        long long frames = got;
+        if (sourceDone_ && got < chunk_ && padLeft_ > 0) {
+            const long long extra = std::min(chunk_ - got, padLeft_);
+            for (float* p : inPtr_)
+                std::memset(p + got, 0, static_cast<size_t>(extra) * sizeof(float));
+            padLeft_ -= extra;
+            frames += extra;
+        }
+        return frames;
+    }
+
+    // Many plug-ins report their delay only once they have run: read it
+    // after the first chunk, before anything is written.
+    void readLatency() {
+        latency_ = 0;
+        for (auto& link : links_)
+            latency_ += link->latency();
+        if (!keepDelay_ && latency_ > 0) {
+            skipLeft_ = latency_;
+            padLeft_ += latency_;
+        }
+    }
+
+    void interleaveOutput(float* const* out, long long skip, long long frames) {
+#if defined(__SSE2__)
+        if (outs_ == 2) {
+            interleaveStereoWithStats(out[0] + skip, out[1] + skip, outInterleaved_.data(), frames, peak_.data(),
+                                      sumSquares_.data());
+            return;
+        }
+#endif
+        for (int c = 0; c < outs_; ++c)
+            interleaveWithStats(out[c] + skip, outInterleaved_.data() + c, outs_, frames,
+                                peak_[static_cast<size_t>(c)], sumSquares_[static_cast<size_t>(c)]);
+    }
+
+    Source& source_;
+    Chain& links_;
+    const long long chunk_;
+    const int fileChannels_, outs_;
+    const bool keepDelay_;
+    std::vector<float> inInterleaved_, outInterleaved_;
+    std::vector<std::vector<float>> inPlanar_;
+    std::vector<float*> inPtr_;
+    std::vector<double> peak_, sumSquares_;
+    // Silence after the input: the tail, and the chain's delay once known.
+    long long padLeft_, skipLeft_ = 0, done_ = 0, latency_ = -1;
+    bool sourceDone_ = false;
+};
+
+void printSummary(const RenderOptions& o, const Chain& links, const ChunkLoop& loop, const std::string& inName,
+                  int rate, const std::string& formatName, double seconds) {
+    const long long done = loop.done(), latency = loop.latency();
+    std::printf("rendered  %lld frames (%.3f s at %d Hz) from %s into %s (%s)\n", done,
+                double(done) / rate, rate, inName.c_str(), o.output.c_str(), formatName.c_str());
+    for (size_t i = 0; i < links.size(); ++i) {
+        const AppliedSettings& applied = links[i]->applied();
+        const std::string slot = links.size() > 1 ? std::to_string(i + 1) + ": " : "";
+        if (applied.program >= 0)
+            std::printf("program   %s%d%s\n", slot.c_str(), applied.program,
+                        applied.programName.empty() ? "" : (" (" + applied.programName + ")").c_str());
+        for (const AppliedParam& a : applied.params)
+            std::printf("param     %s%s\n", slot.c_str(), appliedText(a).c_str());
+    }
+    const std::vector<double>& peak = loop.peak();
+    const std::vector<double>& sumSquares = loop.sumSquares();
+    for (size_t c = 0; c < peak.size(); ++c) {
+        double rms = done > 0 ? std::sqrt(sumSquares[c] / done) : 0.0;
+        std::printf("channel %zu peak %7.2f dBFS  RMS %7.2f dBFS\n", c + 1, dbfs(peak[c]), dbfs(rms));
+    }
+    if (latency > 0)
+        std::printf("latency   %lld frames (%.1f ms) %s\n", latency, 1000.0 * latency / rate,
+                    o.keepDelay ? "left in the output (--no-delay-compensation)"
+                                : "compensated: head trimmed, tail extended");
+    if (seconds > 0)
+        std::printf("speed     %.1fx real time\n", (double(done) / rate) / seconds);
+    for (size_t c = 0; c < sumSquares.size(); ++c)
+        if (!std::isfinite(sumSquares[c]))
+            std::fprintf(stderr, "fxhost: note: output channel %zu holds non-finite samples\n", c + 1);
+}
+
+}  // namespace
+
+void render(const RenderOptions& o) {
+    checkOptions(o);
+    Chain links = loadChain(o);
+    const ChainLink& head = *links.front();
     // Notes only once everything is set up: a failure is one line.
     std::vector<std::string> notes;
-
-    // A plug-in without audio inputs (an instrument, a generator) renders as
-    // long as IN or the demo would have lasted; IN's samples are not used.
-    std::unique_ptr<Source> source;
-    if (head.numInputs() <= 0) {
-        long long frames = 0;
-        int rate = 44100;
-        if (o.input.empty()) {
-            frames = static_cast<long long>(kDemoSeconds * rate);
-        } else {
-            SoundReader reader(o.input);
-            frames = reader.frames();
-            rate = reader.sampleRate();
-        }
-        source = std::make_unique<SilentSource>(rate, frames);
-        notes.push_back("the plug-in has no audio inputs: rendering " + std::to_string(frames) +
-                        " frames of its output (" + (o.input.empty() ? "the demo signal's" : "the input file's") +
-                        " length)");
-    } else if (o.input.empty()) {
-        source = std::make_unique<DemoSource>(head.numInputs() == 1 && head.numOutputs() != 1 ? 1 : 2);
-    } else {
-        source = std::make_unique<FileSource>(o.input);
-    }
+    const std::unique_ptr<Source> source = openSource(o, head, notes);
     const std::string inName = o.input.empty() ? "demo signal" : o.input;
     const int fileChannels = source->channels();
     const int rate = source->sampleRate();
-
-    int channels = fileChannels;
-    for (size_t i = 0; i < stages.size(); ++i) {
-        const std::string from = i == 0 ? inName : "plug-in " + std::to_string(i);
-        if (i > 0 && stages[i]->numInputs() <= 0)
-            notes.push_back("plug-in " + std::to_string(i + 1) + " has no audio inputs: " + from + " is not heard");
-        stages[i]->connect(channels, from, o.mixdown, notes);
-        channels = stages[i]->outChannels();
-    }
-    const int outs = channels;
+    const int outs = connectChain(links, inName, fileChannels, o.mixdown, notes);
     if (outs > fileChannels && head.numInputs() > 0)
         notes.push_back("writing all " + std::to_string(outs) + " plug-in outputs");
 
@@ -236,9 +277,8 @@ void render(const RenderOptions& o) {
     // keep a stereo chunk's buffers in the processor's second-level cache
     // (65536 cost a render of 60 s of stereo noise 8 % more).
     const long long chunk = ((8192 + o.blockSize - 1) / o.blockSize) * static_cast<long long>(o.blockSize);
-    const size_t chunkSize = static_cast<size_t>(chunk);
-    for (auto& stage : stages)
-        stage->start(rate, o.blockSize, chunk, o.accumulate, o.automationStep, notes);
+    for (auto& link : links)
+        link->start(rate, o.blockSize, chunk, o.accumulate, o.automationStep, notes);
 
     const long long tailFrames = std::llround(o.tailSeconds * rate);
     const long long expected = source->frames() > 0 ? source->frames() + tailFrames : 0;
@@ -247,129 +287,21 @@ void render(const RenderOptions& o) {
     for (const std::string& text : notes)
         if (!o.quiet)
             std::fprintf(stderr, "fxhost: note: %s\n", text.c_str());
-    std::vector<float> inInterleaved(chunkSize * static_cast<size_t>(fileChannels));
-    std::vector<float> outInterleaved(chunkSize * static_cast<size_t>(outs));
-    std::vector<std::vector<float>> inPlanar(static_cast<size_t>(fileChannels), std::vector<float>(chunkSize));
-    std::vector<float*> inPtr;
-    for (auto& b : inPlanar)
-        inPtr.push_back(b.data());
+    ChunkLoop loop(*source, links, chunk, outs, tailFrames, o.keepDelay);
 
-    std::vector<double> peak(static_cast<size_t>(outs)), sumSquares(static_cast<size_t>(outs));
-    // Silence after the input: the tail, and the chain's delay once known.
-    long long padLeft = tailFrames, skipLeft = 0, done = 0, latency = -1;
-    bool sourceDone = false;
-
-    interrupted = 0;
-    auto oldInt = std::signal(SIGINT, onInterrupt);
-    auto oldTerm = std::signal(SIGTERM, onInterrupt);
-    struct RestoreSignals {
-        void (*i)(int);
-        void (*t)(int);
-        ~RestoreSignals() {
-            std::signal(SIGINT, i);
-            std::signal(SIGTERM, t);
-        }
-    } restore{oldInt, oldTerm};
-
+    const InterruptGuard guard;
     Progress progress(!o.quiet, o.progress, expected);
-    for (auto& stage : stages)
-        stage->resume();
+    for (auto& link : links)
+        link->resume();
     const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        if (interrupted)
-            throw HostError("render", "interrupted");
-        long long got = 0;
-        if (!sourceDone) {
-            got = source->read(inInterleaved.data(), chunk);
-            sourceDone = got < chunk;
-        }
-        // De-interleave; the tail after the end gets silence.
-        const float* src = inInterleaved.data();
-        if (fileChannels == 1)
-            std::memcpy(inPtr[0], src, static_cast<size_t>(got) * sizeof(float));
-        else if (fileChannels == 2)
-            deinterleaveStereo(src, inPtr[0], inPtr[1], got);
-        else
-            for (int c = 0; c < fileChannels; ++c) {
-                float* dst = inPtr[static_cast<size_t>(c)];
-                for (long long i = 0; i < got; ++i)
-                    dst[i] = src[i * fileChannels + c];
-            }
-        long long frames = got;
-        if (sourceDone && got < chunk && padLeft > 0) {
-            const long long extra = std::min(chunk - got, padLeft);
-            for (float* p : inPtr)
-                std::memset(p + got, 0, static_cast<size_t>(extra) * sizeof(float));
-            padLeft -= extra;
-            frames += extra;
-        }
-        if (frames == 0)
-            break;
-        float* const* out = inPtr.data();
-        for (auto& stage : stages)
-            out = stage->process(out, frames);
-        if (latency < 0) {
-            // Many plug-ins report their delay only once they have run: read
-            // it after the first chunk, before anything is written.
-            latency = 0;
-            for (auto& stage : stages)
-                latency += stage->latency();
-            if (!o.keepDelay && latency > 0) {
-                skipLeft = latency;
-                padLeft += latency;
-            }
-        }
-        const long long skip = std::min(skipLeft, frames);
-        skipLeft -= skip;
-        frames -= skip;
-        if (frames == 0)
-            continue;
-#if defined(__SSE2__)
-        if (outs == 2)
-            interleaveStereoWithStats(out[0] + skip, out[1] + skip, outInterleaved.data(), frames, peak.data(),
-                                      sumSquares.data());
-        else
-#endif
-            for (int c = 0; c < outs; ++c)
-                interleaveWithStats(out[c] + skip, outInterleaved.data() + c, outs, frames,
-                                    peak[static_cast<size_t>(c)], sumSquares[static_cast<size_t>(c)]);
-        writer.write(outInterleaved.data(), frames);
-        done += frames;
-        progress.update(done);
-    }
-    for (auto& stage : stages)
-        stage->suspend();
+    loop.run(writer, progress);
+    for (auto& link : links)
+        link->suspend();
     writer.commit();
     progress.finish();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-
-    if (o.quiet)
-        return;
-    std::printf("rendered  %lld frames (%.3f s at %d Hz) from %s into %s (%s)\n", done,
-                double(done) / rate, rate, inName.c_str(), o.output.c_str(), writer.formatName().c_str());
-    for (size_t i = 0; i < stages.size(); ++i) {
-        const AppliedSettings& applied = stages[i]->applied();
-        const std::string slot = stages.size() > 1 ? std::to_string(i + 1) + ": " : "";
-        if (applied.program >= 0)
-            std::printf("program   %s%d%s\n", slot.c_str(), applied.program,
-                        applied.programName.empty() ? "" : (" (" + applied.programName + ")").c_str());
-        for (const AppliedParam& a : applied.params)
-            std::printf("param     %s%s\n", slot.c_str(), appliedText(a).c_str());
-    }
-    for (int c = 0; c < outs; ++c) {
-        double rms = done > 0 ? std::sqrt(sumSquares[static_cast<size_t>(c)] / done) : 0.0;
-        std::printf("channel %d peak %7.2f dBFS  RMS %7.2f dBFS\n", c + 1, dbfs(peak[static_cast<size_t>(c)]),
-                    dbfs(rms));
-    }
-    if (latency > 0)
-        std::printf("latency   %lld frames (%.1f ms) %s\n", latency, 1000.0 * latency / rate,
-                    o.keepDelay ? "left in the output (--no-delay-compensation)"
-                                : "compensated: head trimmed, tail extended");
-    if (seconds > 0)
-        std::printf("speed     %.1fx real time\n", (double(done) / rate) / seconds);
-    for (int c = 0; c < outs; ++c)
-        if (!std::isfinite(sumSquares[static_cast<size_t>(c)]))
-            std::fprintf(stderr, "fxhost: note: output channel %d holds non-finite samples\n", c + 1);
+    if (!o.quiet)
+        printSummary(o, links, loop, inName, rate, writer.formatName(), seconds);
 }
 
 ChainTarget chainTarget(RenderOptions& o, std::string& option, const std::string& optionName) {

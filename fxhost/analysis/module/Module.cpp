@@ -56,184 +56,227 @@ constexpr double kLegendRow = 19, kSwatch = 30;
 
 }  // namespace
 
+// Draws one plot; each step paints one part of it.
 class PlotPainter {
 public:
     static cairo_status_t write(const Plot& plot, const char* path);
+
+private:
+    explicit PlotPainter(const Plot& plot);
+    ~PlotPainter();
+    PlotPainter(const PlotPainter&) = delete;
+    PlotPainter& operator=(const PlotPainter&) = delete;
+
+    void measureLegend();
+    double mapX(double x) const {
+        const double t = plot_.xLog_ ? std::log10(x / plot_.xMin_) / std::log10(plot_.xMax_ / plot_.xMin_)
+                                     : (x - plot_.xMin_) / (plot_.xMax_ - plot_.xMin_);
+        return kLeft + t * kPlotW;
+    }
+    double mapY(double y) const { return kTop + (1 - (y - plot_.yMin_) / (plot_.yMax_ - plot_.yMin_)) * kPlotH; }
+    void verticalLine(double x, double shade, const std::string& label);
+    void drawGrid();
+    void drawSeries(const Plot::Series& s);
+    void drawLegend();
+    void drawTitles();
+
+    static constexpr double kPlotW = kWidth - kLeft - kRight, kPlotH = kHeight - kTop - kBottom;
+    const Plot& plot_;
+    // The legend's grid: as many columns of the widest label as fit.
+    std::vector<const Plot::Series*> entries_;
+    double columnWidth_ = 0;
+    size_t columns_ = 1, rows_ = 0;
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
 };
 
-cairo_status_t PlotPainter::write(const Plot& plot, const char* path) {
-    const double xMin = plot.xMin_, xMax = plot.xMax_, yMin = plot.yMin_, yMax = plot.yMax_;
-    const bool xLog = plot.xLog_;
-    // The legend's grid: as many columns of the widest label as fit.
-    std::vector<const Plot::Series*> entries;
-    for (const Plot::Series& s : plot.series_)
+PlotPainter::PlotPainter(const Plot& plot) : plot_(plot) {
+    measureLegend();
+    const int height = kHeight +
+                       static_cast<int>(std::ceil(kLegendRow * (rows_ + (plot.note_.empty() ? 0 : 1)))) +
+                       (rows_ || !plot.note_.empty() ? 10 : 0);
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, height);
+    cr_ = cairo_create(surface_);
+}
+
+PlotPainter::~PlotPainter() {
+    if (cr_)
+        cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+}
+
+void PlotPainter::measureLegend() {
+    for (const Plot::Series& s : plot_.series_)
         if (!s.label.empty())
-            entries.push_back(&s);
-    double columnWidth = 0;
-    {
-        cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-        cairo_t* measure = cairo_create(scratch);
-        cairo_select_font_face(measure, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(measure, 13);
-        for (const Plot::Series* s : entries) {
-            cairo_text_extents_t e;
-            cairo_text_extents(measure, s->label.c_str(), &e);
-            columnWidth = std::max(columnWidth, kSwatch + 8 + e.x_advance + 20);
-        }
-        cairo_destroy(measure);
-        cairo_surface_destroy(scratch);
+            entries_.push_back(&s);
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cairo_t* measure = cairo_create(scratch);
+    cairo_select_font_face(measure, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(measure, 13);
+    for (const Plot::Series* s : entries_) {
+        cairo_text_extents_t e;
+        cairo_text_extents(measure, s->label.c_str(), &e);
+        columnWidth_ = std::max(columnWidth_, kSwatch + 8 + e.x_advance + 20);
     }
+    cairo_destroy(measure);
+    cairo_surface_destroy(scratch);
     const double legendWidth = kWidth - kLeft - kRight;
-    const size_t columns = std::max<size_t>(1, static_cast<size_t>(legendWidth / std::max(columnWidth, 1.0)));
-    const size_t rows = (entries.size() + columns - 1) / columns;
-    const int height = kHeight + static_cast<int>(std::ceil(kLegendRow * (rows + (plot.note_.empty() ? 0 : 1)))) +
-                       (rows || !plot.note_.empty() ? 10 : 0);
+    columns_ = std::max<size_t>(1, static_cast<size_t>(legendWidth / std::max(columnWidth_, 1.0)));
+    rows_ = (entries_.size() + columns_ - 1) / columns_;
+}
 
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, height);
-    cairo_t* cr = cairo_create(surface);
-    const double plotW = kWidth - kLeft - kRight, plotH = kHeight - kTop - kBottom;
-    auto mapX = [&](double x) {
-        double t = xLog ? std::log10(x / xMin) / std::log10(xMax / xMin) : (x - xMin) / (xMax - xMin);
-        return kLeft + t * plotW;
-    };
-    auto mapY = [&](double y) { return kTop + (1 - (y - yMin) / (yMax - yMin)) * plotH; };
+void PlotPainter::verticalLine(double x, double shade, const std::string& label) {
+    const double px = std::round(mapX(x)) + 0.5;
+    cairo_set_source_rgb(cr_, shade, shade, shade);
+    cairo_move_to(cr_, px, kTop);
+    cairo_line_to(cr_, px, kTop + kPlotH);
+    cairo_stroke(cr_);
+    if (!label.empty()) {
+        cairo_set_source_rgb(cr_, 0.2, 0.2, 0.2);
+        text(cr_, px, kTop + kPlotH + 8, label, 0.5, 0);
+    }
+}
 
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 13);
-
-    // Grid and tick labels.
-    cairo_set_line_width(cr, 1);
-    auto vline = [&](double x, double shade, const std::string& label) {
-        double px = std::round(mapX(x)) + 0.5;
-        cairo_set_source_rgb(cr, shade, shade, shade);
-        cairo_move_to(cr, px, kTop);
-        cairo_line_to(cr, px, kTop + plotH);
-        cairo_stroke(cr);
-        if (!label.empty()) {
-            cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-            text(cr, px, kTop + plotH + 8, label, 0.5, 0);
-        }
-    };
-    if (xLog) {
+// Grid, tick labels and the frame.
+void PlotPainter::drawGrid() {
+    const double xMin = plot_.xMin_, xMax = plot_.xMax_, yMin = plot_.yMin_, yMax = plot_.yMax_;
+    cairo_set_line_width(cr_, 1);
+    if (plot_.xLog_) {
         for (double decade = std::pow(10.0, std::floor(std::log10(xMin))); decade <= xMax; decade *= 10)
             for (int m = 1; m <= 9; ++m) {
                 double x = decade * m;
                 if (x < xMin * 0.999 || x > xMax * 1.001)
                     continue;
                 bool labelled = m == 1 || m == 2 || m == 5;
-                vline(x, m == 1 ? 0.7 : 0.88, labelled ? frequencyText(x) : "");
+                verticalLine(x, m == 1 ? 0.7 : 0.88, labelled ? frequencyText(x) : "");
             }
     } else {
         double step = niceStep(xMax - xMin, 8);
         for (double x = std::ceil(xMin / step) * step; x <= xMax + step * 1e-6; x += step) {
             char buf[32];
             std::snprintf(buf, sizeof buf, "%g", std::fabs(x) < step * 1e-6 ? 0.0 : x);
-            vline(x, 0.8, buf);
+            verticalLine(x, 0.8, buf);
         }
     }
     double yStep = niceStep(yMax - yMin, 8);
     for (double y = std::ceil(yMin / yStep) * yStep; y <= yMax + yStep * 1e-6; y += yStep) {
         double py = std::round(mapY(y)) + 0.5;
-        cairo_set_source_rgb(cr, 0.8, 0.8, 0.8);
-        cairo_move_to(cr, kLeft, py);
-        cairo_line_to(cr, kLeft + plotW, py);
-        cairo_stroke(cr);
+        cairo_set_source_rgb(cr_, 0.8, 0.8, 0.8);
+        cairo_move_to(cr_, kLeft, py);
+        cairo_line_to(cr_, kLeft + kPlotW, py);
+        cairo_stroke(cr_);
         char buf[32];
         std::snprintf(buf, sizeof buf, "%g", std::fabs(y) < yStep * 1e-6 ? 0.0 : y);
-        cairo_set_source_rgb(cr, 0.2, 0.2, 0.2);
-        text(cr, kLeft - 8, py, buf, 1, 0.5);
+        cairo_set_source_rgb(cr_, 0.2, 0.2, 0.2);
+        text(cr_, kLeft - 8, py, buf, 1, 0.5);
     }
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_rectangle(cr, kLeft + 0.5, kTop + 0.5, plotW, plotH);
-    cairo_stroke(cr);
-
-    // Data, clipped to the frame.
-    cairo_save(cr);
-    cairo_rectangle(cr, kLeft, kTop, plotW, plotH);
-    cairo_clip(cr);
-    // The cheaper antialiasing halves the time for dozens of lines and
-    // looks the same at this width.
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
-    for (const Plot::Series& s : plot.series_) {
-        setPen(cr, s.pen);
-        if (s.markers) {
-            for (size_t i = 0; i < s.x.size(); ++i)
-                if (std::isfinite(s.y[i]) && !(xLog && s.x[i] <= 0)) {
-                    cairo_arc(cr, mapX(s.x[i]), mapY(s.y[i]), 4, 0, 2 * M_PI);
-                    cairo_fill(cr);
-                }
-            continue;
-        }
-        cairo_set_line_width(cr, 1.8);
-        std::vector<Plot::Point> run;
-        auto draw = [&] {
-            const std::vector<Plot::Point> points = Plot::columnExtremes(run);
-            for (size_t i = 0; i < points.size(); ++i)
-                (i ? cairo_line_to : cairo_move_to)(cr, points[i].x, points[i].y);
-            run.clear();
-        };
-        for (size_t i = 0; i < s.x.size(); ++i) {
-            if ((xLog && s.x[i] <= 0) || !std::isfinite(s.y[i]))
-                draw();
-            else
-                run.push_back({mapX(s.x[i]), mapY(std::fmax(yMin - 1e3, std::fmin(yMax + 1e3, s.y[i])))});
-        }
-        draw();
-        cairo_stroke(cr);
-    }
-    cairo_restore(cr);
-
-    // Legend below the axis label, row by row.
-    cairo_set_font_size(cr, 13);
-    cairo_set_line_width(cr, 2.5);
-    const double legendTop = kHeight + 4;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const double lx = kLeft + static_cast<double>(i % columns) * columnWidth;
-        const double ly = legendTop + kLegendRow * static_cast<double>(i / columns) + kLegendRow / 2;
-        setPen(cr, entries[i]->pen);
-        if (entries[i]->markers) {
-            cairo_arc(cr, lx + kSwatch / 2, ly, 4, 0, 2 * M_PI);
-            cairo_fill(cr);
-        } else {
-            cairo_move_to(cr, lx, ly);
-            cairo_line_to(cr, lx + kSwatch, ly);
-            cairo_stroke(cr);
-        }
-        cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-        text(cr, lx + kSwatch + 8, ly, entries[i]->label, 0, 0.5);
-    }
-    cairo_set_dash(cr, nullptr, 0, 0);
-    if (!plot.note_.empty()) {
-        cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-        text(cr, kLeft, legendTop + kLegendRow * static_cast<double>(rows) + kLegendRow / 2, plot.note_, 0, 0.5);
-    }
-
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_set_font_size(cr, 17);
-    text(cr, kWidth / 2.0, 12, plot.title_, 0.5, 0);
-    if (!plot.subtitle_.empty()) {
-        cairo_set_font_size(cr, 13);
-        cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-        text(cr, kWidth / 2.0, 36, plot.subtitle_, 0.5, 0);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-    }
-    cairo_set_font_size(cr, 14);
-    text(cr, kLeft + plotW / 2, kHeight - 22, plot.xLabel_, 0.5, 0);
-    cairo_save(cr);
-    cairo_translate(cr, 22, kTop + plotH / 2);
-    cairo_rotate(cr, -M_PI / 2);
-    text(cr, 0, 0, plot.yLabel_, 0.5, 0.5);
-    cairo_restore(cr);
-
-    cairo_destroy(cr);
-    const cairo_status_t status = cairo_surface_write_to_png(surface, path);
-    cairo_surface_destroy(surface);
-    return status;
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    cairo_rectangle(cr_, kLeft + 0.5, kTop + 0.5, kPlotW, kPlotH);
+    cairo_stroke(cr_);
 }
 
+// One series, inside the frame's clip.
+void PlotPainter::drawSeries(const Plot::Series& s) {
+    const bool xLog = plot_.xLog_;
+    setPen(cr_, s.pen);
+    if (s.markers) {
+        for (size_t i = 0; i < s.x.size(); ++i)
+            if (std::isfinite(s.y[i]) && !(xLog && s.x[i] <= 0)) {
+                cairo_arc(cr_, mapX(s.x[i]), mapY(s.y[i]), 4, 0, 2 * M_PI);
+                cairo_fill(cr_);
+            }
+        return;
+    }
+    cairo_set_line_width(cr_, 1.8);
+    std::vector<Plot::Point> run;
+    auto draw = [&] {
+        const std::vector<Plot::Point> points = Plot::columnExtremes(run);
+        for (size_t i = 0; i < points.size(); ++i)
+            (i ? cairo_line_to : cairo_move_to)(cr_, points[i].x, points[i].y);
+        run.clear();
+    };
+    for (size_t i = 0; i < s.x.size(); ++i) {
+        if ((xLog && s.x[i] <= 0) || !std::isfinite(s.y[i]))
+            draw();
+        else
+            run.push_back({mapX(s.x[i]), mapY(std::fmax(plot_.yMin_ - 1e3, std::fmin(plot_.yMax_ + 1e3, s.y[i])))});
+    }
+    draw();
+    cairo_stroke(cr_);
+}
+
+// Below the axis label, row by row, then the note.
+void PlotPainter::drawLegend() {
+    cairo_set_font_size(cr_, 13);
+    cairo_set_line_width(cr_, 2.5);
+    const double legendTop = kHeight + 4;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const double lx = kLeft + static_cast<double>(i % columns_) * columnWidth_;
+        const double ly = legendTop + kLegendRow * static_cast<double>(i / columns_) + kLegendRow / 2;
+        setPen(cr_, entries_[i]->pen);
+        if (entries_[i]->markers) {
+            cairo_arc(cr_, lx + kSwatch / 2, ly, 4, 0, 2 * M_PI);
+            cairo_fill(cr_);
+        } else {
+            cairo_move_to(cr_, lx, ly);
+            cairo_line_to(cr_, lx + kSwatch, ly);
+            cairo_stroke(cr_);
+        }
+        cairo_set_source_rgb(cr_, 0.1, 0.1, 0.1);
+        text(cr_, lx + kSwatch + 8, ly, entries_[i]->label, 0, 0.5);
+    }
+    cairo_set_dash(cr_, nullptr, 0, 0);
+    if (!plot_.note_.empty()) {
+        cairo_set_source_rgb(cr_, 0.3, 0.3, 0.3);
+        text(cr_, kLeft, legendTop + kLegendRow * static_cast<double>(rows_) + kLegendRow / 2, plot_.note_, 0, 0.5);
+    }
+}
+
+// Title, subtitle and the axis labels.
+void PlotPainter::drawTitles() {
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    cairo_set_font_size(cr_, 17);
+    text(cr_, kWidth / 2.0, 12, plot_.title_, 0.5, 0);
+    if (!plot_.subtitle_.empty()) {
+        cairo_set_font_size(cr_, 13);
+        cairo_set_source_rgb(cr_, 0.3, 0.3, 0.3);
+        text(cr_, kWidth / 2.0, 36, plot_.subtitle_, 0.5, 0);
+        cairo_set_source_rgb(cr_, 0, 0, 0);
+    }
+    cairo_set_font_size(cr_, 14);
+    text(cr_, kLeft + kPlotW / 2, kHeight - 22, plot_.xLabel_, 0.5, 0);
+    cairo_save(cr_);
+    cairo_translate(cr_, 22, kTop + kPlotH / 2);
+    cairo_rotate(cr_, -M_PI / 2);
+    text(cr_, 0, 0, plot_.yLabel_, 0.5, 0.5);
+    cairo_restore(cr_);
+}
+
+cairo_status_t PlotPainter::write(const Plot& plot, const char* path) {
+    PlotPainter p(plot);
+    cairo_t* cr = p.cr_;
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 13);
+    p.drawGrid();
+    // Data, clipped to the frame. The cheaper antialiasing halves the time
+    // for dozens of lines and looks the same at this width.
+    cairo_save(cr);
+    cairo_rectangle(cr, kLeft, kTop, kPlotW, kPlotH);
+    cairo_clip(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+    for (const Plot::Series& s : plot.series_)
+        p.drawSeries(s);
+    cairo_restore(cr);
+    p.drawLegend();
+    p.drawTitles();
+    // The drawing is done before the file is written.
+    cairo_destroy(cr);
+    p.cr_ = nullptr;
+    return cairo_surface_write_to_png(p.surface_, path);
+}
 
 namespace {
 
