@@ -1,4 +1,4 @@
-// fxhost's side of the analysis module (analysis/Module.h): found beside
+// fxhost's side of the analysis module (analysis/module/Module.h): found beside
 // the executable, or in lib/fxhost/ under the prefix it is installed in,
 // and loaded only by a command that plots.
 #pragma once
