@@ -68,33 +68,52 @@ enum AEffectFlags : int32_t {
     effFlagsProgramChunks = 32,
 };
 
-enum AEffectOpcodes : int32_t {
-    effOpen = 0,
-    effClose,
-    effSetProgram,
-    effGetProgram,
-    effSetProgramName,
-    effGetProgramName,
-    effGetParamLabel,
-    effGetParamDisplay,
-    effGetParamName,
-    effGetVu,
-    effSetSampleRate,
-    effSetBlockSize,
-    effMainsChanged,
-    effEditGetRect,
-    effEditOpen,
-    effEditClose,
-    effEditDraw,
-    effEditMouse,
-    effEditKey,
-    effEditIdle,
-    effEditTop,
-    effEditSleep,
-    effIdentify,
-    effGetChunk,
-    effSetChunk,
-};
+// The dispatcher's opcodes, in order from 0: one list gives the enum and
+// the names messages use.
+#define VEVARA_EFFECT_OPCODES(X) \
+    X(effOpen)                   \
+    X(effClose)                  \
+    X(effSetProgram)             \
+    X(effGetProgram)             \
+    X(effSetProgramName)         \
+    X(effGetProgramName)         \
+    X(effGetParamLabel)          \
+    X(effGetParamDisplay)        \
+    X(effGetParamName)           \
+    X(effGetVu)                  \
+    X(effSetSampleRate)          \
+    X(effSetBlockSize)           \
+    X(effMainsChanged)           \
+    X(effEditGetRect)            \
+    X(effEditOpen)               \
+    X(effEditClose)              \
+    X(effEditDraw)               \
+    X(effEditMouse)              \
+    X(effEditKey)                \
+    X(effEditIdle)               \
+    X(effEditTop)                \
+    X(effEditSleep)              \
+    X(effIdentify)               \
+    X(effGetChunk)               \
+    X(effSetChunk)
+
+#define VEVARA_OPCODE_ENUM(name) name,
+enum AEffectOpcodes : int32_t { VEVARA_EFFECT_OPCODES(VEVARA_OPCODE_ENUM) };
+#undef VEVARA_OPCODE_ENUM
+
+// "effOpen" for effOpen; null for an opcode not in the list.
+constexpr const char* effectOpcodeName(int32_t opcode) {
+    switch (opcode) {
+#define VEVARA_OPCODE_CASE(name) \
+    case name:                   \
+        return #name;
+        VEVARA_EFFECT_OPCODES(VEVARA_OPCODE_CASE)
+#undef VEVARA_OPCODE_CASE
+    default:
+        return nullptr;
+    }
+}
+static_assert(effOpen == 0 && effSetChunk == 24, "opcode numbers");
 
 enum AudioMasterOpcodes : int32_t {
     audioMasterAutomate = 0,

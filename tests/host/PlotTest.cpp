@@ -6,7 +6,7 @@
 #include <set>
 #include <tuple>
 
-#include "Plot.h"
+#include "analysis/Plot.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "AudioFile.h"
+#include "audio/AudioFile.h"
 
 namespace {
 

@@ -1,0 +1,16 @@
+// fxhost analyze: measures a plug-in as a black box and plots the results.
+#pragma once
+
+#include <string>
+
+#include "settings/PluginSettings.h"
+
+struct AnalyzeOptions {
+    std::string plugin;
+    PluginSettings settings;
+    int sampleRate = 44100;
+    std::string outDir;
+    bool quiet = false;
+};
+
+void analyze(const AnalyzeOptions& options);

@@ -1,0 +1,68 @@
+// Sound files through libsndfile: a streaming reader and a writer that
+// publishes its file only when it is complete.
+#pragma once
+
+#include <sndfile.h>
+
+#include <memory>
+#include <string>
+
+#include "util/AtomicFile.h"
+
+class SoundReader {
+public:
+    explicit SoundReader(const std::string& path);
+    ~SoundReader();
+    SoundReader(const SoundReader&) = delete;
+    SoundReader& operator=(const SoundReader&) = delete;
+
+    int channels() const { return info_.channels; }
+    int sampleRate() const { return info_.samplerate; }
+    long long frames() const { return static_cast<long long>(info_.frames); }
+    // Reads up to `frames` interleaved frames; returns how many it got.
+    long long read(float* interleaved, long long frames);
+
+private:
+    std::string path_;
+    SF_INFO info_{};
+    SNDFILE* file_ = nullptr;
+};
+
+class SoundWriter {
+public:
+    // bits 0 means 32-bit float where the container holds it.
+    // expectedFrames (0: unknown) picks plain WAV or RF64 for .wav.
+    SoundWriter(const std::string& path, int channels, int sampleRate, int bits, long long expectedFrames = 0);
+    ~SoundWriter();
+    SoundWriter(const SoundWriter&) = delete;
+    SoundWriter& operator=(const SoundWriter&) = delete;
+
+    // Throws a usage error when `frames` frames would pass the container's
+    // size limit.
+    void checkFits(long long frames) const;
+    void write(const float* interleaved, long long frames);
+    void commit();
+    const std::string& formatName() const { return formatName_; }
+
+private:
+    std::string path_;
+    std::unique_ptr<AtomicFile> temp_;
+    SNDFILE* file_ = nullptr;
+    std::string formatName_;
+    std::string containerName_;
+    long long maxBytes_ = 0;  // 0: no limit
+    bool rf64_ = false;       // written as RF64, whose PEAK chunk is blanked after closing
+    bool wav_ = false;        // WAV or RF64, whose float format chunk is mended after closing
+    long long bytesPerFrame_ = 4;
+    long long framesWritten_ = 0;
+};
+
+// The container and sample format for a file name; throws a usage error
+// for an unknown extension or a sample size the container cannot hold.
+int soundFormatFor(const std::string& path, int bits, int channels, int sampleRate,
+                   std::string* name);
+
+// The libsndfile format for a .wav of that sample format: plain WAV when
+// expectedFrames is known and fits its 32-bit sizes, else RF64 that turns
+// itself into a plain WAV on closing if it stayed small.
+int wavFormatFor(int format, int channels, long long expectedFrames);

@@ -1,0 +1,30 @@
+// Runs a plug-in over planar buffers in blocks of at most the announced
+// block size, handing it pointers into the caller's buffers (no copies).
+// With automation, blocks are cut further at every multiple of the
+// automation step, and the parameters are set between them.
+#pragma once
+
+#include <vector>
+
+#include "settings/Automation.h"
+#include "plugin/Plugin.h"
+
+class BlockProcessor {
+public:
+    BlockProcessor(Plugin& plugin, int blockSize, bool accumulate, Automation automation = {},
+                   int automationStep = 32);
+
+    // inputs: max(1, numInputs) buffers, outputs: numOutputs buffers, each
+    // `frames` long; successive calls continue one stream. In accumulating
+    // mode the outputs are cleared first.
+    void process(float* const* inputs, float* const* outputs, long long frames);
+
+private:
+    Plugin& plugin_;
+    int blockSize_;
+    bool accumulate_;
+    Automation automation_;
+    int automationStep_;
+    long long position_ = 0;
+    std::vector<float*> in_, out_;
+};

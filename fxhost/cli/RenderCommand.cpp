@@ -1,0 +1,101 @@
+// fxhost render: its options and how they reach the chain's plug-ins; the
+// rendering is audio/Render.h's.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/Render.h"
+#include "cli/Command.h"
+#include "cli/SettingsOptions.h"
+
+namespace {
+
+// The command line as typed, before it is sorted into RenderOptions.
+struct RenderArgs {
+    RenderOptions options;
+    SettingsArgs settings;
+    std::vector<std::string> chain, automation;
+    // IN is optional but comes before OUT: two names, sorted out after
+    // parsing.
+    std::string second, third;
+};
+
+void addRenderOptions(CLI::App& cmd, RenderArgs& a) {
+    RenderOptions& o = a.options;
+    cmd.add_option("--block", o.blockSize, "Block size in frames")->capture_default_str()->check(CLI::Range(1, 1 << 20));
+    cmd.add_flag("--accumulate", o.accumulate, "Use the accumulating process onto zeroed buffers instead of replacing");
+    cmd.add_option("--tail", o.tailSeconds, "Seconds of silence to render after the input")
+        ->check(CLI::Range(0.0, 3600.0));
+    cmd.add_option("--bits", o.bits, "Integer samples of 16, 24 or 32 bits instead of float")
+        ->check(CLI::IsMember({16, 24, 32}));
+    cmd.add_option("--chain", a.chain,
+                   "Run the output through this plug-in next (repeatable, in order); prefix "
+                   "--param, --automate, --program or --preset with N: for the chain's N-th plug-in "
+                   "(1: the first)")
+        ->type_name("PLUGIN")
+        ->allow_extra_args(false);
+    cmd.add_option("--automate", a.automation,
+                   "Move a parameter over time, NAME=SECONDS:VALUE,SECONDS:VALUE,... (values as --param "
+                   "takes them, linear between the points; repeatable)")
+        ->type_name("NAME=T:V,...")
+        ->allow_extra_args(false);
+    cmd.add_option("--automation-step", o.automationStep, "Frames between automation updates")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1 << 20));
+    cmd.add_flag("--mixdown", o.mixdown,
+                 "Feed a one-input plug-in the mean of the channels, not one instance per channel");
+    cmd.add_flag("--no-delay-compensation", o.keepDelay,
+                 "Keep the delay the plug-ins report in the output (by default it is trimmed from "
+                 "the head and the tail is extended by as much)");
+    cmd.add_flag("--progress", o.progress, "Show progress on stderr even where it is no terminal");
+    cmd.add_flag("-q,--quiet", o.quiet, "Print nothing but errors");
+    cmd.add_flag("-f,--force", o.force,
+                 "Without IN, let the demo signal replace an existing OUT; load a preset made "
+                 "for another plug-in");
+}
+
+// Every option to its plug-in of the chain, IN and OUT from the two names.
+void sortArgs(RenderArgs& a) {
+    RenderOptions& o = a.options;
+    for (const std::string& plugin : a.chain)
+        o.chain.push_back({plugin, {}, {}});
+    routeSettings(a.settings, [&](std::string& option, const char* name) -> PluginSettings& {
+        return chainTarget(o, option, name).settings;
+    });
+    for (std::string lane : a.automation)
+        chainTarget(o, lane, "--automate").automation.push_back(parseAutomation(lane));
+    if (a.second.empty())
+        throw usageError("render", "missing OUT (usage: fxhost render PLUGIN [IN] OUT)");
+    if (a.third.empty()) {
+        o.output = a.second;
+    } else {
+        o.input = a.second;
+        o.output = a.third;
+    }
+    if (!o.input.empty() && std::filesystem::is_directory(o.input))
+        throw usageError(o.input, "is a folder, not a sound file");
+    o.settings.forcePreset = o.force;
+    for (ChainSlot& slot : o.chain)
+        slot.settings.forcePreset = o.force;
+    // `render PLUGIN in.wav` names one file: rendering the demo over what
+    // is most likely the user's input would lose it.
+    if (o.input.empty() && !o.force && std::filesystem::exists(o.output))
+        throw usageError(o.output, "exists; without IN the demo signal would replace it "
+                                   "(give IN and OUT, or --force)");
+}
+
+}  // namespace
+
+CommandRun defineRender(CLI::App& cmd) {
+    auto a = std::make_shared<RenderArgs>();
+    cmd.add_option("PLUGIN", a->options.plugin, "Plug-in library (.so)")->required();
+    cmd.add_option("IN", a->second, "Input sound file, any format libsndfile reads (without it: the demo signal)");
+    cmd.add_option("OUT", a->third, "Output sound file, format from the extension (.wav .flac .aiff .ogg .caf ...)");
+    addSettingsOptions(&cmd, a->settings, nullptr);
+    addRenderOptions(cmd, *a);
+    return [a] {
+        sortArgs(*a);
+        render(a->options);
+    };
+}

@@ -1,0 +1,26 @@
+// Presets between files and a live plug-in: parameter lists through
+// setParameter, opaque state through the plug-in's chunk calls.
+#pragma once
+
+#include <string>
+
+#include "plugin/Plugin.h"
+
+// Loads a program file into the current program, or a bank file into all
+// programs. A file made for another plug-in ID is refused unless FORCE.
+void loadPreset(Plugin& plugin, const std::string& path, bool force);
+
+// What savePreset wrote, for the summary.
+struct SavedPreset {
+    bool isBank = false;
+    bool isChunk = false;
+    int count = 0;  // parameters, programs, or chunk bytes
+    std::string programName;
+};
+
+// The current program (OUT.fxp) or every program (OUT.fxb), as a chunk
+// where the plug-in keeps one. The file appears only when complete.
+SavedPreset savePreset(Plugin& plugin, const std::string& path);
+
+// Throws a usage error unless PATH ends in .fxp or .fxb.
+bool isBankPath(const std::string& path);
