@@ -11,7 +11,7 @@ SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
 base=(
   cmake g++ make pkg-config libgtest-dev googletest libbenchmark-dev
   g++-multilib
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format clang-tidy
   libsndfile1-dev libcli11-dev libcairo2-dev libfftw3-dev
   lv2-dev sordi liblilv-dev
   zam-plugins sox hyperfine binutils
