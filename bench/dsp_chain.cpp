@@ -27,8 +27,7 @@ constexpr int frames = 4096;
 constexpr float threshold = 0.5f;
 constexpr float drive = threshold * 75.0f + 1.5f;
 
-const std::vector<float>& noise(int channel)
-{
+const std::vector<float>& noise(int channel) {
     static std::vector<float> l, r;
     if (l.empty()) {
         std::mt19937 rng(99);
@@ -43,11 +42,10 @@ const std::vector<float>& noise(int channel)
     return channel == 0 ? l : r;
 }
 
-void countFrames(benchmark::State& state)
-{
-    state.counters["ns/frame"] = benchmark::Counter(static_cast<double>(frames) * 1e-9,
-                                                    benchmark::Counter::kIsIterationInvariantRate
-                                                        | benchmark::Counter::kInvert);
+void countFrames(benchmark::State& state) {
+    state.counters["ns/frame"] =
+        benchmark::Counter(static_cast<double>(frames) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The effect's DSP, as the effect holds it.
@@ -62,15 +60,13 @@ struct Shipped {
     std::atomic<float> outputGain{1.0f};
     double filtered[2 * StretchChain::frames];
 
-    Shipped(FilterType t, DistortionType d) : distortionType(static_cast<int32_t>(d))
-    {
+    Shipped(FilterType t, DistortionType d) : distortionType(static_cast<int32_t>(d)) {
         filter.design(1000.0f, 0.7f, 44100.0f, t);
         filter.reset();
         softStage.setThreshold(threshold);
         anarchikStage.setThreshold(threshold);
     }
-    StretchChain chain()
-    {
+    StretchChain chain() {
         return StretchChain{filter,         softStage, atanFuzzStage, expFuzzStage, anarchikStage,
                             distortionType, fuzzDrive, outputGain,    filtered};
     }
@@ -81,8 +77,7 @@ struct Shipped {
 // multiply-adds, built only under the library's target switch; its whole
 // path is in the filter+stage rows.
 template <class Q>
-void filterBlock(BiquadFilter& filter, const float* inL, const float* inR, double* out)
-{
+void filterBlock(BiquadFilter& filter, const float* inL, const float* inR, double* out) {
     typename BiquadFilter::template Lanes<Q> lanes(filter);
     for (int i = 0; i < frames; ++i)
         Q::storeFrame(out + 2 * i, lanes.step(inL + i, inR + i));
@@ -90,8 +85,7 @@ void filterBlock(BiquadFilter& filter, const float* inL, const float* inR, doubl
 
 AudioPath pathOf(benchmark::State& state) { return static_cast<AudioPath>(state.range(0)); }
 
-void shippedFilter(benchmark::State& state)
-{
+void shippedFilter(benchmark::State& state) {
     const AudioPath path = pathOf(state);
     Shipped dsp(static_cast<FilterType>(state.range(1)), DistortionType::soft);
     std::vector<double> out(2 * frames);
@@ -109,8 +103,7 @@ void shippedFilter(benchmark::State& state)
 }
 
 template <DistortionType stage>
-void shippedPath(benchmark::State& state)
-{
+void shippedPath(benchmark::State& state) {
     const AudioPath path = pathOf(state);
     if (!audioPathRuns(path)) {
         state.SkipWithError("path does not run here");
@@ -132,8 +125,7 @@ void shippedPath(benchmark::State& state)
 
 // The literal chain frame by frame, filter alone or with a stage, and the gain.
 template <int stage>
-void literal(benchmark::State& state)
-{
+void literal(benchmark::State& state) {
     reference::Biquad filter;
     reference::Soft soft;
     reference::AtanFuzz atanFuzz;
@@ -151,11 +143,24 @@ void literal(benchmark::State& state)
             float l = filter.processSample(0, inL[i]);
             float r = filter.processSample(1, inR[i]);
             switch (stage) {
-            case 1: soft.processPair(l, r); l = soft.outLeft, r = soft.outRight; break;
-            case 2: atanFuzz.processPair(l, r, drive); l = atanFuzz.outLeft, r = atanFuzz.outRight; break;
-            case 3: expFuzz.processPair(l, r, drive); l = expFuzz.outLeft, r = expFuzz.outRight; break;
-            case 4: anarchik.processPair(l, r); l = anarchik.outLeft, r = anarchik.outRight; break;
-            default: break;
+            case 1:
+                soft.processPair(l, r);
+                l = soft.outLeft, r = soft.outRight;
+                break;
+            case 2:
+                atanFuzz.processPair(l, r, drive);
+                l = atanFuzz.outLeft, r = atanFuzz.outRight;
+                break;
+            case 3:
+                expFuzz.processPair(l, r, drive);
+                l = expFuzz.outLeft, r = expFuzz.outRight;
+                break;
+            case 4:
+                anarchik.processPair(l, r);
+                l = anarchik.outLeft, r = anarchik.outRight;
+                break;
+            default:
+                break;
             }
             outL[i] = l;
             outR[i] = r;
@@ -167,8 +172,7 @@ void literal(benchmark::State& state)
     countFrames(state);
 }
 
-void paths(benchmark::internal::Benchmark* b)
-{
+void paths(benchmark::internal::Benchmark* b) {
     b->ArgNames({"path", "type"});
     for (int path = 0; path <= 2; ++path)
         if (audioPathRuns(static_cast<AudioPath>(path)))
@@ -176,16 +180,14 @@ void paths(benchmark::internal::Benchmark* b)
                 b->Args({path, type});
 }
 // The filter alone is timed on the paths whose lanes build here.
-void filterPaths(benchmark::internal::Benchmark* b)
-{
+void filterPaths(benchmark::internal::Benchmark* b) {
     b->ArgNames({"path", "type"});
     for (AudioPath path : {AudioPath::scalar, AudioPath::sse2})
         if (audioPathRuns(path))
             for (int type = 1; type <= 4; ++type)
                 b->Args({static_cast<int>(path), type});
 }
-void literalTypes(benchmark::internal::Benchmark* b)
-{
+void literalTypes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"type"});
     for (int type = 1; type <= 4; ++type)
         b->Args({type});
@@ -193,7 +195,7 @@ void literalTypes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(shippedFilter)->Name("shipped/filter")->Apply(filterPaths);
 BENCHMARK_TEMPLATE(literal, 0)->Name("literal/filter")->Apply(literalTypes);
-#define CHAIN_BENCH(name, stage, literalStage)                                                        \
+#define CHAIN_BENCH(name, stage, literalStage)                                                          \
     BENCHMARK_TEMPLATE(shippedPath, DistortionType::stage)->Name("shipped/filter+" name)->Apply(paths); \
     BENCHMARK_TEMPLATE(literal, literalStage)->Name("literal/filter+" name)->Apply(literalTypes);
 CHAIN_BENCH("soft", soft, 1)

@@ -44,8 +44,7 @@ constexpr float gain = 0.5f;
 
 enum Param { filterTypeParam, cutoffParam, qFactorParam, distoTypeParam, thresholdParam, gainParam };
 
-std::vector<float> noise(unsigned seed)
-{
+std::vector<float> noise(unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
     std::vector<float> v(frames);
@@ -63,8 +62,7 @@ struct Literal {
     int stage;
     float drive, outputGain;
 
-    Literal(int filterType, int distortionType) : stage(distortionType)
-    {
+    Literal(int filterType, int distortionType) : stage(distortionType) {
         filter.design(cutoffToHz(cutoff), qFactor, 44100.0f, filterType);
         filter.reset();
         soft.setThreshold(threshold);
@@ -73,17 +71,28 @@ struct Literal {
         outputGain = gain * 2.0f;
     }
 
-    void processReplacing(const float* inL, const float* inR, float* outL, float* outR, int n)
-    {
+    void processReplacing(const float* inL, const float* inR, float* outL, float* outR, int n) {
         for (int i = 0; i < n; ++i) {
             const float yl = filter.processSample(0, inL[i]);
             const float yr = filter.processSample(1, inR[i]);
             float l, r;
             switch (stage) {
-            case 1: soft.processPair(yl, yr); l = soft.outLeft, r = soft.outRight; break;
-            case 2: atanFuzz.processPair(yl, yr, drive); l = atanFuzz.outLeft, r = atanFuzz.outRight; break;
-            case 3: expFuzz.processPair(yl, yr, drive); l = expFuzz.outLeft, r = expFuzz.outRight; break;
-            default: anarchik.processPair(yl, yr); l = anarchik.outLeft, r = anarchik.outRight; break;
+            case 1:
+                soft.processPair(yl, yr);
+                l = soft.outLeft, r = soft.outRight;
+                break;
+            case 2:
+                atanFuzz.processPair(yl, yr, drive);
+                l = atanFuzz.outLeft, r = atanFuzz.outRight;
+                break;
+            case 3:
+                expFuzz.processPair(yl, yr, drive);
+                l = expFuzz.outLeft, r = expFuzz.outRight;
+                break;
+            default:
+                anarchik.processPair(yl, yr);
+                l = anarchik.outLeft, r = anarchik.outRight;
+                break;
             }
             outL[i] = l * outputGain;
             outR[i] = r * outputGain;
@@ -91,8 +100,7 @@ struct Literal {
     }
 };
 
-inline std::uint64_t ticks()
-{
+inline std::uint64_t ticks() {
 #if defined(__x86_64__) || defined(__i386__)
     return __rdtsc();
 #else
@@ -101,8 +109,7 @@ inline std::uint64_t ticks()
 }
 
 // range(0): filter type 1..4, range(1): distortion type 1..4, range(2): block.
-void chain(benchmark::State& state)
-{
+void chain(benchmark::State& state) {
     const int filterType = static_cast<int>(state.range(0));
     const int distortionType = static_cast<int>(state.range(1));
     const int block = static_cast<int>(state.range(2));
@@ -146,8 +153,8 @@ void chain(benchmark::State& state)
 
     runPlugin();
     runLiteral();
-    if (std::memcmp(outL.data(), refL.data(), frames * sizeof(float)) != 0
-        || std::memcmp(outR.data(), refR.data(), frames * sizeof(float)) != 0) {
+    if (std::memcmp(outL.data(), refL.data(), frames * sizeof(float)) != 0 ||
+        std::memcmp(outR.data(), refR.data(), frames * sizeof(float)) != 0) {
         state.SkipWithError("plug-in and literal chain differ");
         effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
         return;
@@ -191,8 +198,7 @@ void chain(benchmark::State& state)
     effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
-void stageNames(benchmark::internal::Benchmark* b)
-{
+void stageNames(benchmark::internal::Benchmark* b) {
     b->ArgNames({"filter", "disto", "block"});
     for (int block : {512, 32})
         for (int disto = 1; disto <= 4; ++disto)

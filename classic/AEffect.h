@@ -11,12 +11,11 @@ struct AEffect;
 
 // Value and result are pointer-sized: 32 bits on a 32-bit host, 64 on a
 // 64-bit one.
-typedef intptr_t (*audioMasterCallback)(AEffect* effect, int32_t opcode, int32_t index,
-                                        intptr_t value, void* ptr, float opt);
-typedef intptr_t (*AEffectDispatcherProc)(AEffect* effect, int32_t opcode, int32_t index,
-                                          intptr_t value, void* ptr, float opt);
-typedef void (*AEffectProcessProc)(AEffect* effect, float** inputs, float** outputs,
-                                   int32_t sampleFrames);
+typedef intptr_t (*audioMasterCallback)(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                        float opt);
+typedef intptr_t (*AEffectDispatcherProc)(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                          float opt);
+typedef void (*AEffectProcessProc)(AEffect* effect, float** inputs, float** outputs, int32_t sampleFrames);
 typedef void (*AEffectSetParameterProc)(AEffect* effect, int32_t index, float value);
 typedef float (*AEffectGetParameterProc)(AEffect* effect, int32_t index);
 

@@ -44,9 +44,7 @@ void EffectBase::processReplacing(float**, float**, int32_t) {}
 void EffectBase::open() {}
 void EffectBase::close() {}
 int32_t EffectBase::getProgram() { return currentProgram.load(std::memory_order_relaxed); }
-void EffectBase::setProgram(int32_t program) {
-    currentProgram.store(program, std::memory_order_relaxed);
-}
+void EffectBase::setProgram(int32_t program) { currentProgram.store(program, std::memory_order_relaxed); }
 void EffectBase::setProgramName(char* name) { name[0] = 0; }
 void EffectBase::getProgramName(char* name) { name[0] = 0; }
 void EffectBase::getParamLabel(int32_t, char* label) { label[0] = 0; }
@@ -83,9 +81,7 @@ void EffectBase::setFlag(int32_t bit, bool state) {
     }
 }
 
-void* EffectBase::operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return std::malloc(size);
-}
+void* EffectBase::operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::malloc(size); }
 
 void* EffectBase::operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
     const auto alignment = static_cast<std::size_t>(align);

@@ -6,8 +6,7 @@ namespace {
 EffectBase* owner(AEffect* effect) { return static_cast<EffectBase*>(effect->object); }
 }  // namespace
 
-intptr_t dispatcherEntry(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                         float opt) {
+intptr_t dispatcherEntry(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
     EffectBase* object = owner(effect);
     if (opcode == effClose) {
         object->dispatcher(opcode, index, value, ptr, opt);
@@ -26,10 +25,6 @@ void processReplacingEntry(AEffect* effect, float** inputs, float** outputs, int
     owner(effect)->processReplacing(inputs, outputs, sampleFrames);
 }
 
-void setParameterEntry(AEffect* effect, int32_t index, float value) {
-    owner(effect)->setParameter(index, value);
-}
+void setParameterEntry(AEffect* effect, int32_t index, float value) { owner(effect)->setParameter(index, value); }
 
-float getParameterEntry(AEffect* effect, int32_t index) {
-    return owner(effect)->getParameter(index);
-}
+float getParameterEntry(AEffect* effect, int32_t index) { return owner(effect)->getParameter(index); }

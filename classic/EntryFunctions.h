@@ -5,8 +5,7 @@
 
 #include "AEffect.h"
 
-intptr_t dispatcherEntry(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                         float opt);
+intptr_t dispatcherEntry(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 void processEntry(AEffect* effect, float** inputs, float** outputs, int32_t sampleFrames);
 void processReplacingEntry(AEffect* effect, float** inputs, float** outputs, int32_t sampleFrames);
 void setParameterEntry(AEffect* effect, int32_t index, float value);

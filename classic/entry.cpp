@@ -19,8 +19,8 @@
 // prefix for C names (an underscore on 32-bit Windows).
 #define VEVARA_STRING(x) VEVARA_STRING_(x)
 #define VEVARA_STRING_(x) #x
-extern "C" VEVARA_EXPORT AEffect* pluginMain(audioMasterCallback hostCallback)
-    __asm__(VEVARA_STRING(__USER_LABEL_PREFIX__) "main");
+extern "C" VEVARA_EXPORT AEffect* pluginMain(audioMasterCallback hostCallback) __asm__(
+    VEVARA_STRING(__USER_LABEL_PREFIX__) "main");
 
 extern "C" AEffect* pluginMain(audioMasterCallback hostCallback) {
     // Without a callback there is nobody to refuse: the base class answers

@@ -14,8 +14,7 @@ public:
     Lanes& operator=(const Lanes&) = delete;
 
     // sin(x sineScale) rounded to float; 1 where x is above the clip level.
-    typename P::F process(D x, int)
-    {
+    typename P::F process(D x, int) {
         if (stage.published.pending()) {
             stage.adoptPublished();
             widen();
@@ -28,8 +27,7 @@ public:
     }
 
 private:
-    void widen()
-    {
+    void widen() {
         clipLevel = P::broadcast(stage.clipLevel);
         sineScale = P::broadcast(stage.sineScale);
     }

@@ -3,15 +3,13 @@
 #include <cfloat>
 #include <cmath>
 
-AnarchikStage::AnarchikStage()
-{
+AnarchikStage::AnarchikStage() {
     const Constants c = compute(0.0f);
     clipLevel = c.clipLevel;
     sineScale = c.sineScale;
 }
 
-AnarchikStage::Constants AnarchikStage::compute(float t)
-{
+AnarchikStage::Constants AnarchikStage::compute(float t) {
     // Nudge t off 0, 0.5 and 1, where sin(2 pi t) is zero.
     const double step = 0.008f;
     if (t <= 0.0f)
@@ -34,13 +32,9 @@ AnarchikStage::Constants AnarchikStage::compute(float t)
     return c;
 }
 
-void AnarchikStage::setThreshold(float t)
-{
-    published.publish(compute(t));
-}
+void AnarchikStage::setThreshold(float t) { published.publish(compute(t)); }
 
-AnarchikStage::Constants AnarchikStage::constants()
-{
+AnarchikStage::Constants AnarchikStage::constants() {
     adoptPublished();
     return Constants{clipLevel, sineScale};
 }

@@ -24,8 +24,7 @@ public:
     class Lanes;
 
 private:
-    void adoptPublished()
-    {
+    void adoptPublished() {
         Constants c;
         if (published.take(c)) {
             clipLevel = c.clipLevel;

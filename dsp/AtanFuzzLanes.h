@@ -12,15 +12,11 @@ template <class P>
 class AtanFuzzStage::Lanes {
 public:
     using D = typename P::D;
-    Lanes(AtanFuzzStage& s, const std::atomic<float>& d)
-        : peaks(s), drive(d), quarterPi(P::broadcast(s.quarterPi))
-    {
-    }
+    Lanes(AtanFuzzStage& s, const std::atomic<float>& d) : peaks(s), drive(d), quarterPi(P::broadcast(s.quarterPi)) {}
     Lanes(const Lanes&) = delete;
     Lanes& operator=(const Lanes&) = delete;
 
-    typename P::F process(D x, int count)
-    {
+    typename P::F process(D x, int count) {
         const float raw = drive.load(std::memory_order_relaxed);
         typename P::F out;
         if (!peaks.positivePeaks || peaks.raisesInputPeak(x) || !lanes(x, fuzzUsableDrive(raw), out))
@@ -29,14 +25,10 @@ public:
     }
 
 private:
-    bool lanes(D x, float usableDrive, typename P::F& out) const
-    {
-        return peaks.normalise(shape(x, usableDrive), out);
-    }
+    bool lanes(D x, float usableDrive, typename P::F& out) const { return peaks.normalise(shape(x, usableDrive), out); }
 
     // The first form: the input peak is positive.
-    D shape(D x, float usableDrive) const
-    {
+    D shape(D x, float usableDrive) const {
         const D p = peaks.inPeak;
         const D one = P::broadcast(1.0);
         // x * drive is exact in double, so its rounding is the float product.

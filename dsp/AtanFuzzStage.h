@@ -29,8 +29,7 @@ public:
     float threeQuarterPi = static_cast<float>(3.0 * 3.14159265358979323846 / 4.0);
 
 private:
-    float shape(float x, float p, float drive) const
-    {
+    float shape(float x, float p, float drive) const {
         const float a = static_cast<float>(static_cast<double>(x) * static_cast<double>(drive));
         const float y = static_cast<float>(std::fabs(static_cast<double>(a)) + 1e-10);
         const double yd = y;
@@ -43,15 +42,13 @@ private:
         } else {
             const float r = static_cast<float>(1.0 / (yd - pd));
             const float q = static_cast<float>((yd + pd) * static_cast<double>(r));
-            angle = static_cast<float>(static_cast<double>(threeQuarterPi)
-                                       - static_cast<double>(q) * static_cast<double>(quarterPi));
+            angle = static_cast<float>(static_cast<double>(threeQuarterPi) -
+                                       static_cast<double>(q) * static_cast<double>(quarterPi));
         }
         return a < 0.0f ? -angle : angle;
     }
 };
 
-inline void AtanFuzzStage::processPair(float inLeft, float inRight, float drive)
-{
+inline void AtanFuzzStage::processPair(float inLeft, float inRight, float drive) {
     fuzzProcessPair(*this, inLeft, inRight, drive, [this](float x, float p, float d) { return shape(x, p, d); });
 }
-

@@ -6,8 +6,7 @@ BiquadFilter::BiquadFilter() = default;
 
 BiquadFilter::~BiquadFilter() = default;
 
-BiquadFilter::Coefficients BiquadFilter::compute(float f, float q, float fs, FilterType type)
-{
+BiquadFilter::Coefficients BiquadFilter::compute(float f, float q, float fs, FilterType type) {
     const float w = static_cast<float>(static_cast<double>(f) * static_cast<double>(twoPi) / static_cast<double>(fs));
     const float c = static_cast<float>(std::cos(static_cast<double>(w)));
     const float s = static_cast<float>(std::sin(static_cast<double>(w)));
@@ -54,19 +53,14 @@ BiquadFilter::Coefficients BiquadFilter::compute(float f, float q, float fs, Fil
     return out;
 }
 
-void BiquadFilter::design(float f, float q, float fs, FilterType type)
-{
+void BiquadFilter::design(float f, float q, float fs, FilterType type) {
     published.publish(compute(f, q, fs, type));
     requests.fetch_or(newCoefficients, std::memory_order_release);
 }
 
-void BiquadFilter::reset()
-{
-    requests.fetch_or(resetHistories, std::memory_order_release);
-}
+void BiquadFilter::reset() { requests.fetch_or(resetHistories, std::memory_order_release); }
 
-void BiquadFilter::adopt(const Coefficients& c)
-{
+void BiquadFilter::adopt(const Coefficients& c) {
     a1 = c.a1;
     a2 = c.a2;
     b0 = c.b0;
@@ -74,8 +68,7 @@ void BiquadFilter::adopt(const Coefficients& c)
     b2 = c.b2;
 }
 
-void BiquadFilter::takeRequests()
-{
+void BiquadFilter::takeRequests() {
     const std::uint32_t r = requests.exchange(0u, std::memory_order_acquire);
     if ((r & resetHistories) != 0u) {
         for (int k = 0; k < 2; ++k)
@@ -89,11 +82,10 @@ void BiquadFilter::takeRequests()
         adopt(c);
 }
 
-BiquadFilter::Coefficients BiquadFilter::coefficients()
-{
+BiquadFilter::Coefficients BiquadFilter::coefficients() {
     Coefficients c;
     if (published.take(c))
         adopt(c);
-    return Coefficients{static_cast<float>(a1), static_cast<float>(a2), static_cast<float>(b0),
-                        static_cast<float>(b1), static_cast<float>(b2)};
+    return Coefficients{static_cast<float>(a1), static_cast<float>(a2), static_cast<float>(b0), static_cast<float>(b1),
+                        static_cast<float>(b2)};
 }

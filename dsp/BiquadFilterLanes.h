@@ -22,8 +22,7 @@ public:
     // Filters one frame, left and right, and returns the flushed outputs.
     // Requests (new coefficients, reset) are honoured before every frame.
     // The state stays in registers where the caller is inlined whole.
-    D step(const float* inLeft, const float* inRight)
-    {
+    D step(const float* inLeft, const float* inRight) {
         if (filter.requests.load(std::memory_order_relaxed) != 0u) {
             save();
             filter.takeRequests();
@@ -64,8 +63,7 @@ public:
 private:
     // The written order, one rounding per operation, then the flush. NaN
     // operands propagate as there.
-    D exact(D x) const
-    {
+    D exact(D x) const {
         D sum = Q::mul(b2, x2);
         sum = Q::add(sum, Q::mul(b0, x));
         sum = Q::add(sum, Q::mul(b1, x1));
@@ -78,8 +76,7 @@ private:
         return Q::roundToFlushedFloat(sum);
     }
 
-    void load()
-    {
+    void load() {
         b0 = Q::broadcast(filter.b0);
         b1 = Q::broadcast(filter.b1);
         b2 = Q::broadcast(filter.b2);
@@ -90,8 +87,7 @@ private:
         y1 = Q::loadFrames(filter.outputHistory[0], 1);
         y2 = Q::loadFrames(filter.outputHistory[1], 1);
     }
-    void save()
-    {
+    void save() {
         Q::storeFrame(filter.inputHistory[0], x1);
         Q::storeFrame(filter.inputHistory[1], x2);
         Q::storeFrame(filter.outputHistory[0], y1);

@@ -16,8 +16,7 @@ public:
     Lanes(const Lanes&) = delete;
     Lanes& operator=(const Lanes&) = delete;
 
-    typename P::F process(D x, int count)
-    {
+    typename P::F process(D x, int count) {
         const float raw = drive.load(std::memory_order_relaxed);
         typename P::F out;
         if (peaks.raisesInputPeak(x) || !lanes(x, fuzzUsableDrive(raw), out))
@@ -26,13 +25,9 @@ public:
     }
 
 private:
-    bool lanes(D x, float usableDrive, typename P::F& out) const
-    {
-        return peaks.normalise(shape(x, usableDrive), out);
-    }
+    bool lanes(D x, float usableDrive, typename P::F& out) const { return peaks.normalise(shape(x, usableDrive), out); }
 
-    D shape(D x, float usableDrive) const
-    {
+    D shape(D x, float usableDrive) const {
         // x * drive / p through the reciprocal, off the division's latency;
         // it is within 2^-51 of the quotient, so where everything within
         // 2^-49 of it rounds to one float, the quotient rounds there too.

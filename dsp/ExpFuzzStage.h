@@ -27,10 +27,9 @@ public:
     float normRecipRight = 0.0f;
 
 private:
-    static float shape(float x, float p, float drive)
-    {
-        const float v = static_cast<float>(static_cast<double>(x) * static_cast<double>(drive)
-                                           / static_cast<double>(p));
+    static float shape(float x, float p, float drive) {
+        const float v =
+            static_cast<float>(static_cast<double>(x) * static_cast<double>(drive) / static_cast<double>(p));
         // A multiplication keeps a NaN as it is; the compiler may turn one
         // by a known +-1 into a negation, which would flip its sign.
         if (v != v)
@@ -40,8 +39,6 @@ private:
     }
 };
 
-inline void ExpFuzzStage::processPair(float inLeft, float inRight, float drive)
-{
+inline void ExpFuzzStage::processPair(float inLeft, float inRight, float drive) {
     fuzzProcessPair(*this, inLeft, inRight, drive, [](float x, float p, float d) { return shape(x, p, d); });
 }
-

@@ -21,8 +21,7 @@ public:
 
     // Both normalisations with the peaks unchanged; false if a shaped or a
     // normalised value would raise its peak.
-    bool normalise(D s, typename P::F& out) const
-    {
+    bool normalise(D s, typename P::F& out) const {
         if (P::any(P::gt(s, shapedPeak)))
             return false;
         const D n = P::roundToFloat(P::mul(shapedScale, s));
@@ -33,8 +32,7 @@ public:
     }
 
     // The group frame by frame through processPair(left, right, drive).
-    typename P::F inOrder(D x, float drive, int count)
-    {
+    typename P::F inOrder(D x, float drive, int count) {
         save();
         double results[2 * P::frames];
         for (int f = 0; f < P::frames; ++f) {
@@ -60,8 +58,7 @@ public:
     bool positivePeaks;
 
 private:
-    void load()
-    {
+    void load() {
         inPeak = P::pairOf(stage.inPeakLeft, stage.inPeakRight);
         shapedPeak = P::pairOf(stage.shapedPeakLeft, stage.shapedPeakRight);
         shapedRecip = P::pairOf(stage.shapedRecipLeft, stage.shapedRecipRight);
@@ -72,8 +69,7 @@ private:
         normScale = P::mul(normRecip, inPeak);
         positivePeaks = P::all(P::ge(inPeak, P::zero()));
     }
-    void save()
-    {
+    void save() {
         // Every value held is a float widened, so these conversions are exact.
         stage.inPeakLeft = static_cast<float>(P::lane(inPeak, 0));
         stage.inPeakRight = static_cast<float>(P::lane(inPeak, 1));

@@ -12,8 +12,7 @@ class SnapshotCell {
     static_assert(SlotCount >= 3, "one writer needs three slots");
 
 public:
-    SnapshotCell() noexcept
-    {
+    SnapshotCell() noexcept {
         for (Slot& s : slots)
             s.busy.store(false, std::memory_order_relaxed);
     }
@@ -22,8 +21,7 @@ public:
 
     // Any thread. Lock-free; with more than SlotCount - 2 concurrent writers
     // a writer may retry until the reader or another writer frees a slot.
-    void publish(const T& value) noexcept
-    {
+    void publish(const T& value) noexcept {
         Slot* slot = claim();
         slot->value = value;
         Slot* displaced = latest.exchange(slot, std::memory_order_acq_rel);
@@ -36,8 +34,7 @@ public:
 
     // Reader only: copies the newest published value into `out` and returns
     // true, or returns false and leaves `out` alone when there is none.
-    bool take(T& out) noexcept
-    {
+    bool take(T& out) noexcept {
         Slot* slot = latest.exchange(nullptr, std::memory_order_acquire);
         if (slot == nullptr)
             return false;
@@ -52,14 +49,13 @@ private:
         std::atomic<bool> busy;
     };
 
-    Slot* claim() noexcept
-    {
+    Slot* claim() noexcept {
         for (;;) {
             for (Slot& s : slots) {
                 bool expected = false;
-                if (!s.busy.load(std::memory_order_relaxed)
-                    && s.busy.compare_exchange_strong(expected, true, std::memory_order_acquire,
-                                                      std::memory_order_relaxed))
+                if (!s.busy.load(std::memory_order_relaxed) &&
+                    s.busy.compare_exchange_strong(expected, true, std::memory_order_acquire,
+                                                   std::memory_order_relaxed))
                     return &s;
             }
         }

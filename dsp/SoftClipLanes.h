@@ -14,8 +14,7 @@ public:
     Lanes& operator=(const Lanes&) = delete;
 
     // x (c + 1) / (|x| c + 1), rounded to float and flushed.
-    typename P::F process(D x, int)
-    {
+    typename P::F process(D x, int) {
         if (stage.published.pending()) {
             stage.adoptPublished();
             widen();
@@ -25,8 +24,7 @@ public:
     }
 
 private:
-    void widen()
-    {
+    void widen() {
         curve = P::broadcast(stage.curve);
         curvePlusOne = P::broadcast(stage.curvePlusOne);
     }

@@ -1,14 +1,12 @@
 #include "SoftClipStage.h"
 
-SoftClipStage::SoftClipStage()
-{
+SoftClipStage::SoftClipStage() {
     const Constants c = compute(0.0f);
     curve = c.curve;
     curvePlusOne = c.curvePlusOne;
 }
 
-SoftClipStage::Constants SoftClipStage::compute(float t)
-{
+SoftClipStage::Constants SoftClipStage::compute(float t) {
     // Above 1/0.95 the curve would get a pole; NaN would poison every sample.
     if (!(t >= 0.0f))
         t = 0.0f;
@@ -21,13 +19,9 @@ SoftClipStage::Constants SoftClipStage::compute(float t)
     return c;
 }
 
-void SoftClipStage::setThreshold(float t)
-{
-    published.publish(compute(t));
-}
+void SoftClipStage::setThreshold(float t) { published.publish(compute(t)); }
 
-SoftClipStage::Constants SoftClipStage::constants()
-{
+SoftClipStage::Constants SoftClipStage::constants() {
     adoptPublished();
     return Constants{curve, curvePlusOne};
 }

@@ -25,8 +25,7 @@ public:
     class Lanes;
 
 private:
-    void adoptPublished()
-    {
+    void adoptPublished() {
         Constants c;
         if (published.take(c)) {
             curve = c.curve;

@@ -3,9 +3,8 @@
 #include "VevaraRivarrtion.h"
 
 template <bool accumulate>
-void VevaraRivarrtion::processOnPath(float** inputs, float** outputs, int32_t sampleFrames)
-{
-    const StretchChain chain{filter,         softStage,  atanFuzzStage, expFuzzStage, anarchikStage,
+void VevaraRivarrtion::processOnPath(float** inputs, float** outputs, int32_t sampleFrames) {
+    const StretchChain chain{filter,         softStage, atanFuzzStage, expFuzzStage, anarchikStage,
                              distortionType, fuzzDrive, outputGain,    filtered};
     runAudioPath(path, accumulate, chain, inputs, outputs, sampleFrames);
 }
@@ -19,15 +18,12 @@ void VevaraRivarrtion::processReplacing(float** inputs, float** outputs, int32_t
 }
 
 bool VevaraRivarrtion::useAudioPath(AudioPath p) {
-    if (!audioPathRuns(p)) return false;
+    if (!audioPathRuns(p))
+        return false;
     path = p;
     return true;
 }
 
-void VevaraRivarrtion::suspend() {
-    filter.reset();
-}
+void VevaraRivarrtion::suspend() { filter.reset(); }
 
-void VevaraRivarrtion::resume() {
-    filter.reset();
-}
+void VevaraRivarrtion::resume() { filter.reset(); }

@@ -17,9 +17,7 @@ constexpr float percent = 100.0f;
 
 // The filter is designed for cutoffs of the host's 0..1 range only; values
 // beyond it would put the frequency past Nyquist.
-float limitedCutoff(float value) {
-    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
-}
+float limitedCutoff(float value) { return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value); }
 
 }  // namespace
 
@@ -71,9 +69,7 @@ float cutoffToHz(float x) {
     return static_cast<float>(std::exp((static_cast<double>(x) + cutoffOffset) * cutoffSlope) - cutoffShift);
 }
 
-float maximumCutoffHz(float rate) {
-    return static_cast<float>(20000.08 * static_cast<double>(rate) / 44100.0);
-}
+float maximumCutoffHz(float rate) { return static_cast<float>(20000.08 * static_cast<double>(rate) / 44100.0); }
 
 float thresholdToDrive(float t) {
     // Single precision on purpose: the drive is defined by float arithmetic.

@@ -19,10 +19,10 @@ enum ParameterIndex : int32_t {
 constexpr int32_t parameterCount = 6;
 
 struct Parameter {
-    const char* name;    // as classic hosts show it, blanks included
-    const char* label;   // the classic unit text, eight characters
-    const char* symbol;  // the LV2 port symbol
-    const char* unit;    // the LV2 unit (units: vocabulary), or null
+    const char* name;            // as classic hosts show it, blanks included
+    const char* label;           // the classic unit text, eight characters
+    const char* symbol;          // the LV2 port symbol
+    const char* unit;            // the LV2 unit (units: vocabulary), or null
     const char* const* choices;  // choiceCount texts, or null
     int32_t choiceCount;
     float classicDefault;  // the default program's value, 0..1
@@ -36,13 +36,12 @@ inline constexpr const char* filterTypeNames[] = {"low pass", "high pass", "band
 inline constexpr const char* distortionTypeNames[] = {"soft", "fuzz atan", "fuzz exp", "anarchik"};
 
 inline constexpr Parameter parameters[parameterCount] = {
-    {" Filter Type ", "        ", "filter_type", nullptr, filterTypeNames, 4, 0.0f, 0.0f, 3.0f, 0.0f, true,
-     true, false},
-    {" Cutoff ", "   Hz   ", "cutoff", "hz", nullptr, 0, 1.0f, 104.4f, 20000.08f, 20000.08f, false, false,
-     true},
+    {" Filter Type ", "        ", "filter_type", nullptr, filterTypeNames, 4, 0.0f, 0.0f, 3.0f, 0.0f, true, true,
+     false},
+    {" Cutoff ", "   Hz   ", "cutoff", "hz", nullptr, 0, 1.0f, 104.4f, 20000.08f, 20000.08f, false, false, true},
     {" Q Factor ", "   %    ", "q_factor", "pc", nullptr, 0, 0.7f, 1.0f, 100.0f, 70.0f, false, false, false},
-    {" Disto Type ", "        ", "disto_type", nullptr, distortionTypeNames, 4, 0.0f, 0.0f, 3.0f, 0.0f, true,
-     true, false},
+    {" Disto Type ", "        ", "disto_type", nullptr, distortionTypeNames, 4, 0.0f, 0.0f, 3.0f, 0.0f, true, true,
+     false},
     {" Threshold ", "   %    ", "threshold", "pc", nullptr, 0, 0.0f, 0.0f, 100.0f, 0.0f, false, false, false},
     {" Gain ", "   dB   ", "gain", "db", nullptr, 0, 0.5f, -90.0f, 6.0206f, 0.0f, false, false, false},
 };

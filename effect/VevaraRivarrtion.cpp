@@ -16,8 +16,7 @@ bool isParameterIndex(int32_t index) {
 
 }  // namespace
 
-VevaraRivarrtion::VevaraRivarrtion(audioMasterCallback callback)
-    : EffectBase(callback, numPrograms, numParams) {
+VevaraRivarrtion::VevaraRivarrtion(audioMasterCallback callback) : EffectBase(callback, numPrograms, numParams) {
     designSampleRate = sampleRate.load(relaxed);
     cutoffLimit = maximumCutoffHz(designSampleRate);
     gainFactor = fullScaleGain;
@@ -34,7 +33,8 @@ VevaraRivarrtion::~VevaraRivarrtion() = default;
 
 int32_t VevaraRivarrtion::selectorFor(ParameterIndex index, float value, int32_t current) {
     // Outside 0..1 the choice stays as it was.
-    if (!(value >= 0.0f && value <= 1.0f)) return current;
+    if (!(value >= 0.0f && value <= 1.0f))
+        return current;
     return static_cast<int32_t>(userValue(index, value)) + 1;
 }
 
@@ -52,7 +52,8 @@ void VevaraRivarrtion::setDesignSampleRate(float rate) {
 
 void VevaraRivarrtion::setParameter(int32_t index, float value) {
     // A non-finite value would poison the filter state for good.
-    if (!isParameterIndex(index) || !std::isfinite(value)) return;
+    if (!isParameterIndex(index) || !std::isfinite(value))
+        return;
     programs[currentProgram.load(relaxed)].values[index].store(value, relaxed);
     switch (index) {
     case filterTypeIndex:
@@ -87,18 +88,26 @@ void VevaraRivarrtion::setParameter(int32_t index, float value) {
 
 float VevaraRivarrtion::getParameter(int32_t index) {
     switch (index) {
-    case filterTypeIndex: return filterTypeValue.load(relaxed);
-    case cutoffIndex: return cutoff.load(relaxed);
-    case qFactorIndex: return qFactor.load(relaxed);
-    case distoTypeIndex: return distoTypeValue.load(relaxed);
-    case thresholdIndex: return threshold.load(relaxed);
-    case gainIndex: return gain.load(relaxed);
-    default: return 0.0f;
+    case filterTypeIndex:
+        return filterTypeValue.load(relaxed);
+    case cutoffIndex:
+        return cutoff.load(relaxed);
+    case qFactorIndex:
+        return qFactor.load(relaxed);
+    case distoTypeIndex:
+        return distoTypeValue.load(relaxed);
+    case thresholdIndex:
+        return threshold.load(relaxed);
+    case gainIndex:
+        return gain.load(relaxed);
+    default:
+        return 0.0f;
     }
 }
 
 void VevaraRivarrtion::setProgram(int32_t program) {
-    if (program < 0 || program >= numPrograms) return;
+    if (program < 0 || program >= numPrograms)
+        return;
     currentProgram.store(program, relaxed);
     if (program == 0) {
         // Program 0 is the reset: its stored values are never loaded.
@@ -108,22 +117,26 @@ void VevaraRivarrtion::setProgram(int32_t program) {
         distoTypeValue.store(parameters[distoTypeIndex].classicDefault, relaxed);
         threshold.store(parameters[thresholdIndex].classicDefault, relaxed);
         gain.store(parameters[gainIndex].classicDefault, relaxed);
-        for (int32_t i = 0; i < numParams; ++i) setParameter(i, parameters[i].classicDefault);
+        for (int32_t i = 0; i < numParams; ++i)
+            setParameter(i, parameters[i].classicDefault);
         return;
     }
     const EffectProgram& stored = programs[program];
-    for (int32_t i = 0; i < numParams; ++i) setParameter(i, stored.values[i].load(relaxed));
+    for (int32_t i = 0; i < numParams; ++i)
+        setParameter(i, stored.values[i].load(relaxed));
 }
 
 void VevaraRivarrtion::setProgramName(char* name) {
-    if (name == nullptr) return;
+    if (name == nullptr)
+        return;
     char* target = programs[currentProgram.load(relaxed)].name;
     std::strncpy(target, name, EffectProgram::nameSize - 1);
     target[EffectProgram::nameSize - 1] = '\0';
 }
 
 void VevaraRivarrtion::getProgramName(char* name) {
-    if (name == nullptr) return;
+    if (name == nullptr)
+        return;
     std::strcpy(programs[0].name, "--- Default ---");
     const int32_t current = currentProgram.load(relaxed);
     const char* stored = programs[current].name;
@@ -135,15 +148,18 @@ void VevaraRivarrtion::getProgramName(char* name) {
 }
 
 void VevaraRivarrtion::getParamLabel(int32_t index, char* label) {
-    if (isParameterIndex(index) && label != nullptr) std::strcpy(label, parameters[index].label);
+    if (isParameterIndex(index) && label != nullptr)
+        std::strcpy(label, parameters[index].label);
 }
 
 void VevaraRivarrtion::getParamName(int32_t index, char* text) {
-    if (isParameterIndex(index) && text != nullptr) std::strcpy(text, parameters[index].name);
+    if (isParameterIndex(index) && text != nullptr)
+        std::strcpy(text, parameters[index].name);
 }
 
 void VevaraRivarrtion::getParamDisplay(int32_t index, char* text) {
-    if (!isParameterIndex(index) || text == nullptr) return;
+    if (!isParameterIndex(index) || text == nullptr)
+        return;
     switch (index) {
     case filterTypeIndex:
         std::strcpy(text, parameters[index].choices[filterType.load(relaxed) - 1]);

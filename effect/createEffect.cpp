@@ -4,6 +4,4 @@
 
 #include "VevaraRivarrtion.h"
 
-EffectBase* createEffect(audioMasterCallback hostCallback) {
-    return new (std::nothrow) VevaraRivarrtion(hostCallback);
-}
+EffectBase* createEffect(audioMasterCallback hostCallback) { return new (std::nothrow) VevaraRivarrtion(hostCallback); }

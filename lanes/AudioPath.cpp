@@ -16,8 +16,7 @@ namespace {
 
 // AVX2 and FMA in the processor, and YMM state saved by the operating
 // system on a switch (without that the upper halves would be lost).
-bool avx2Runs()
-{
+bool avx2Runs() {
     unsigned a, b, c, d;
     if (__get_cpuid(1, &a, &b, &c, &d) == 0)
         return false;
@@ -38,8 +37,7 @@ bool avx2Runs()
 }  // namespace
 #endif
 
-bool audioPathRuns(AudioPath path)
-{
+bool audioPathRuns(AudioPath path) {
     switch (path) {
     case AudioPath::scalar:
         return true;
@@ -61,8 +59,7 @@ bool audioPathRuns(AudioPath path)
     return false;
 }
 
-AudioPath fastestAudioPath()
-{
+AudioPath fastestAudioPath() {
     for (AudioPath p : {AudioPath::avx2, AudioPath::sse2})
         if (audioPathRuns(p))
             return p;
@@ -72,8 +69,7 @@ AudioPath fastestAudioPath()
 namespace {
 
 template <class P>
-void runOn(bool accumulate, const StretchChain& chain, float** inputs, float** outputs, int32_t sampleFrames)
-{
+void runOn(bool accumulate, const StretchChain& chain, float** inputs, float** outputs, int32_t sampleFrames) {
     if (accumulate)
         stretch::processStretches<P, true>(chain, inputs, outputs, sampleFrames);
     else
@@ -83,8 +79,7 @@ void runOn(bool accumulate, const StretchChain& chain, float** inputs, float** o
 }  // namespace
 
 void runAudioPath(AudioPath path, bool accumulate, const StretchChain& chain, float** inputs, float** outputs,
-                  int32_t sampleFrames)
-{
+                  int32_t sampleFrames) {
     switch (path) {
 #if VEVARA_AVX2_PATH
     case AudioPath::avx2:

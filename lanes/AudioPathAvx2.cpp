@@ -30,8 +30,7 @@
 #include "StretchProcessing.h"
 
 void runAudioPathAvx2(bool accumulate, const StretchChain& chain, float** inputs, float** outputs,
-                      int32_t sampleFrames)
-{
+                      int32_t sampleFrames) {
     if (accumulate)
         stretch::processStretches<packs::Avx2, true>(chain, inputs, outputs, sampleFrames);
     else

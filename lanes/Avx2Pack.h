@@ -49,22 +49,19 @@ struct Avx2 {
 
     static D roundToFloat(D v) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(v)); }
 
-    static double lane(D v, int i)
-    {
+    static double lane(D v, int i) {
         alignas(32) double d[4];
         _mm256_store_pd(d, v);
         return d[i];
     }
     template <class Fn>
-    static D map(D v, Fn f)
-    {
+    static D map(D v, Fn f) {
         alignas(32) double d[4];
         _mm256_store_pd(d, v);
         return _mm256_set_pd(f(d[3]), f(d[2]), f(d[1]), f(d[0]));
     }
     template <class Fn>
-    static D map2(D a, D b, Fn f)
-    {
+    static D map2(D a, D b, Fn f) {
         alignas(32) double x[4], y[4];
         _mm256_store_pd(x, a);
         _mm256_store_pd(y, b);
@@ -73,8 +70,7 @@ struct Avx2 {
 
     // A lone last frame is doubled: its copy only ever meets the same
     // comparisons, and is never written.
-    static D loadFrames(const double* p, int count)
-    {
+    static D loadFrames(const double* p, int count) {
         if (count == 2)
             return _mm256_loadu_pd(p);
         const __m128d one = _mm_loadu_pd(p);
@@ -84,13 +80,11 @@ struct Avx2 {
     static F toFloats(D v) { return _mm256_cvtpd_ps(v); }
     static F flushFloats(F v) { return Sse2::flushFloats(v); }
     static float floatLane(F v, int i) { return Sse2::floatLane(v, i); }
-    static bool sameFloats(D a, D b)
-    {
+    static bool sameFloats(D a, D b) {
         return _mm_movemask_ps(_mm_cmpeq_ps(_mm256_cvtpd_ps(a), _mm256_cvtpd_ps(b))) == 15;
     }
     template <bool accumulate>
-    static void writeOutput(F v, float gain, float* left, float* right, int count)
-    {
+    static void writeOutput(F v, float gain, float* left, float* right, int count) {
         __m128 out;  // l0 r0 l1 r1
         if (accumulate) {
             // The product of two floats is exact in double: one rounding.
@@ -117,8 +111,7 @@ struct Avx2 {
     }
 
     static D oddFlip(D t) { return _mm256_castsi256_pd(_mm256_slli_epi64(_mm256_castpd_si256(t), 63)); }
-    static D powerOfTwo(D t, D shifter)
-    {
+    static D powerOfTwo(D t, D shifter) {
         const __m256i k = _mm256_sub_epi64(_mm256_castpd_si256(t), _mm256_castpd_si256(shifter));
         return _mm256_castsi256_pd(_mm256_add_epi64(_mm256_slli_epi64(k, 52), _mm256_set1_epi64x(1023ll << 52)));
     }

@@ -42,14 +42,12 @@
 
 namespace packs {
 
-inline double bitsToDouble(std::uint64_t b)
-{
+inline double bitsToDouble(std::uint64_t b) {
     double d;
     std::memcpy(&d, &b, sizeof d);
     return d;
 }
-inline std::uint64_t doubleToBits(double d)
-{
+inline std::uint64_t doubleToBits(double d) {
     std::uint64_t b;
     std::memcpy(&b, &d, sizeof b);
     return b;
@@ -91,28 +89,25 @@ struct Scalar {
     static D ge(D a, D b) { return maskOf(a.l >= b.l, a.r >= b.r); }
     static D le(D a, D b) { return maskOf(a.l <= b.l, a.r <= b.r); }
     static D eq(D a, D b) { return maskOf(a.l == b.l, a.r == b.r); }
-    static D bitOr(D a, D b)
-    {
-        return {bitsToDouble(doubleToBits(a.l) | doubleToBits(b.l)), bitsToDouble(doubleToBits(a.r) | doubleToBits(b.r))};
+    static D bitOr(D a, D b) {
+        return {bitsToDouble(doubleToBits(a.l) | doubleToBits(b.l)),
+                bitsToDouble(doubleToBits(a.r) | doubleToBits(b.r))};
     }
     static bool any(D m) { return (doubleToBits(m.l) | doubleToBits(m.r)) != 0u; }
     static bool all(D m) { return (doubleToBits(m.l) & doubleToBits(m.r)) == ~0ull; }
-    static D select(D m, D a, D b)
-    {
+    static D select(D m, D a, D b) {
         return {doubleToBits(m.l) != 0u ? a.l : b.l, doubleToBits(m.r) != 0u ? a.r : b.r};
     }
     // v where m is clear, +0 where it is set.
     static D clearWhere(D m, D v) { return select(m, zero(), v); }
     static D negateWhere(D m, D v) { return select(m, D{-v.l, -v.r}, v); }
 
-    static D roundToFloat(D v)
-    {
+    static D roundToFloat(D v) {
         return {static_cast<double>(static_cast<float>(v.l)), static_cast<double>(static_cast<float>(v.r))};
     }
     // roundToFloat, then +0, -0 and subnormals to +0: on the float's bits,
     // which compiles to less than comparing doubles lane by lane.
-    static D roundToFlushedFloat(D v)
-    {
+    static D roundToFlushedFloat(D v) {
         return {static_cast<double>(flushDenormal(static_cast<float>(v.l))),
                 static_cast<double>(flushDenormal(static_cast<float>(v.r)))};
     }
@@ -122,20 +117,17 @@ struct Scalar {
 
     static double lane(D v, int i) { return i == 0 ? v.l : v.r; }
     template <class Fn>
-    static D map(D v, Fn f)
-    {
+    static D map(D v, Fn f) {
         return {f(v.l), f(v.r)};
     }
     template <class Fn>
-    static D map2(D a, D b, Fn f)
-    {
+    static D map2(D a, D b, Fn f) {
         return {f(a.l, b.l), f(a.r, b.r)};
     }
 
     static D loadInput(const float* left, const float* right) { return {*left, *right}; }
     static D loadFrames(const double* p, int) { return {p[0], p[1]}; }
-    static void storeFrame(double* p, D v)
-    {
+    static void storeFrame(double* p, D v) {
         p[0] = v.l;
         p[1] = v.r;
     }
@@ -146,15 +138,13 @@ struct Scalar {
     static F toFloats(D v) { return {static_cast<float>(v.l), static_cast<float>(v.r)}; }
     static F flushFloats(F v) { return {flushDenormal(v.l), flushDenormal(v.r)}; }
     static float floatLane(F v, int i) { return i == 0 ? v.l : v.r; }
-    static bool sameFloats(D a, D b)
-    {
+    static bool sameFloats(D a, D b) {
         return static_cast<float>(a.l) == static_cast<float>(b.l) && static_cast<float>(a.r) == static_cast<float>(b.r);
     }
     // out = v gain (one float product), or float(out + v gain) with the sum
     // formed in double and rounded once.
     template <bool accumulate>
-    static void writeOutput(F v, float gain, float* left, float* right, int)
-    {
+    static void writeOutput(F v, float gain, float* left, float* right, int) {
         if (accumulate) {
             *left = static_cast<float>(static_cast<double>(*left) + static_cast<double>(v.l) * gain);
             *right = static_cast<float>(static_cast<double>(*right) + static_cast<double>(v.r) * gain);
@@ -167,8 +157,7 @@ struct Scalar {
 
 // Rounding to nearest is in force, as the packed approximations and the
 // integer rounding need.
-inline bool roundsToNearest()
-{
+inline bool roundsToNearest() {
 #if VEVARA_X86_PACKS
     return (_mm_getcsr() & 0x6000u) == 0u;
 #else
@@ -216,16 +205,14 @@ struct Sse2 {
 
     static D roundToFloat(D v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
     // roundToFloat, then +0, -0 and subnormals to +0.
-    static D roundToFlushedFloat(D v)
-    {
+    static D roundToFlushedFloat(D v) {
         const D rounded = roundToFloat(v);
         return clearWhere(_mm_cmplt_pd(absolute(rounded), _mm_set1_pd(0x1p-126)), rounded);
     }
 
     // Both lanes round to normal floats (FLT_MIN <= |v| below the midpoint
     // between FLT_MAX and 2^128) and neither is a tie that rounds down.
-    static bool fastRoundable(D v)
-    {
+    static bool fastRoundable(D v) {
         const D magnitude = absolute(v);
         const D inRange = _mm_and_pd(_mm_cmpge_pd(magnitude, _mm_set1_pd(0x1p-126)),
                                      _mm_cmplt_pd(magnitude, _mm_set1_pd(0x1.ffffffp127)));
@@ -239,36 +226,31 @@ struct Sse2 {
     // up, which is to nearest even wherever fastRoundable holds. Two
     // integer operations instead of the conversions' latency; a carry out
     // of the significand steps the exponent up, as it should.
-    static D roundFast(D v)
-    {
+    static D roundFast(D v) {
         const __m128i up = _mm_add_epi64(_mm_castpd_si128(v), _mm_set1_epi64x(0x10000000));
         return _mm_castsi128_pd(_mm_and_si128(up, _mm_set1_epi64x(~static_cast<long long>(0x1FFFFFFF))));
     }
 
-    static double lane(D v, int i)
-    {
+    static double lane(D v, int i) {
         alignas(16) double d[2];
         _mm_store_pd(d, v);
         return d[i];
     }
     template <class Fn>
-    static D map(D v, Fn f)
-    {
+    static D map(D v, Fn f) {
         alignas(16) double d[2];
         _mm_store_pd(d, v);
         return _mm_set_pd(f(d[1]), f(d[0]));
     }
     template <class Fn>
-    static D map2(D a, D b, Fn f)
-    {
+    static D map2(D a, D b, Fn f) {
         alignas(16) double x[2], y[2];
         _mm_store_pd(x, a);
         _mm_store_pd(y, b);
         return _mm_set_pd(f(x[1], y[1]), f(x[0], y[0]));
     }
 
-    static D loadInput(const float* left, const float* right)
-    {
+    static D loadInput(const float* left, const float* right) {
         return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(left), _mm_load_ss(right)));
     }
     static D loadFrames(const double* p, int) { return _mm_loadu_pd(p); }
@@ -276,26 +258,22 @@ struct Sse2 {
     using F = __m128;  // left, right in the low lanes
     static F toFloats(D v) { return _mm_cvtpd_ps(v); }
     // flushDenormal on every float lane, without a branch.
-    static F flushFloats(F v)
-    {
-        const __m128i tiny = _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7F800000)),
-                                             _mm_setzero_si128());
+    static F flushFloats(F v) {
+        const __m128i tiny =
+            _mm_cmpeq_epi32(_mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7F800000)), _mm_setzero_si128());
         return _mm_andnot_ps(_mm_castsi128_ps(tiny), v);
     }
-    static float floatLane(F v, int i)
-    {
+    static float floatLane(F v, int i) {
         alignas(16) float f[4];
         _mm_store_ps(f, v);
         return f[i];
     }
     // Every lane of a and b rounds to the same float.
-    static bool sameFloats(D a, D b)
-    {
+    static bool sameFloats(D a, D b) {
         return (_mm_movemask_ps(_mm_cmpeq_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b))) & 3) == 3;
     }
     template <bool accumulate>
-    static void writeOutput(F v, float gain, float* left, float* right, int)
-    {
+    static void writeOutput(F v, float gain, float* left, float* right, int) {
         __m128 out;
         if (accumulate) {
             // The product of two floats is exact in double: one rounding.
@@ -313,8 +291,7 @@ struct Sse2 {
     static D oddFlip(D t) { return _mm_castsi128_pd(_mm_slli_epi64(_mm_castpd_si128(t), 63)); }
     static D bitXor(D a, D b) { return _mm_xor_pd(a, b); }
     // 2^k from t = k + 1.5 * 2^52 (k >= -1022).
-    static D powerOfTwo(D t, D shifter)
-    {
+    static D powerOfTwo(D t, D shifter) {
         const __m128i k = _mm_sub_epi64(_mm_castpd_si128(t), _mm_castpd_si128(shifter));
         return _mm_castsi128_pd(_mm_add_epi64(_mm_slli_epi64(k, 52), _mm_set1_epi64x(1023ll << 52)));
     }

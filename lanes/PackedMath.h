@@ -17,8 +17,7 @@ namespace packs {
 
 // Every lane of p rounds to the same float as anything within `bound`.
 template <class P>
-bool roundingSettled(typename P::D p, typename P::D bound)
-{
+bool roundingSettled(typename P::D p, typename P::D bound) {
     return P::sameFloats(P::sub(p, bound), P::add(p, bound));
 }
 
@@ -26,8 +25,7 @@ bool roundingSettled(typename P::D p, typename P::D bound)
 // `skip` lanes (all ones) are not needed by the caller and never force the
 // library path.
 template <class P>
-typename P::D sineForFloat(typename P::D a, typename P::D skip, bool nearest)
-{
+typename P::D sineForFloat(typename P::D a, typename P::D skip, bool nearest) {
     using D = typename P::D;
     if constexpr (P::packedMath) {
         const D inRange = P::bitOr(P::le(P::absolute(a), P::broadcast(0x1p19)), skip);
@@ -83,8 +81,7 @@ typename P::D sineForFloat(typename P::D a, typename P::D skip, bool nearest)
 // float((1 - std::exp(sigma * v)) * sigma) per lane, widened, for
 // sigma = +1 where v < 0 and -1 elsewhere (the exponent is then -|v|).
 template <class P>
-typename P::D signedOneMinusExp(typename P::D v, typename P::D sigma, bool nearest)
-{
+typename P::D signedOneMinusExp(typename P::D v, typename P::D sigma, bool nearest) {
     using D = typename P::D;
     if constexpr (P::packedMath) {
         // -|v| at once instead of a multiplication after sigma is known.
@@ -120,8 +117,8 @@ typename P::D signedOneMinusExp(typename P::D v, typename P::D sigma, bool neare
             const D d = P::sub(P::broadcast(1.0), expValue);
             // exp(0) is exactly 1 in the library too: silence stays exact.
             const D exact = P::eq(e, P::zero());
-            const D bound = P::clearWhere(exact, P::add(P::mul(expValue, P::broadcast(0x1p-45)),
-                                                        P::mul(P::absolute(d), P::broadcast(0x1p-50))));
+            const D bound = P::clearWhere(
+                exact, P::add(P::mul(expValue, P::broadcast(0x1p-45)), P::mul(P::absolute(d), P::broadcast(0x1p-50))));
             // Rounding to nearest is symmetric, so sigma may come after it.
             if (roundingSettled<P>(d, bound))
                 return P::mul(P::roundToFloat(d), sigma);

@@ -34,8 +34,7 @@ struct Output {
 template <class P, bool accumulate, class Stage>
 inline int32_t shapeWhileSelected(Stage& stage, const std::atomic<int32_t>& selector, int32_t mine,
                                   const std::atomic<float>& gain, const double* filtered, Output out, int32_t i,
-                                  int32_t end)
-{
+                                  int32_t end) {
     constexpr std::memory_order relaxed = std::memory_order_relaxed;
     do {
         const int count = std::min<int32_t>(P::frames, end - i);
@@ -49,13 +48,11 @@ inline int32_t shapeWhileSelected(Stage& stage, const std::atomic<int32_t>& sele
 // The whole path on pack P.
 template <class P, bool accumulate>
 __attribute__((flatten)) void processStretches(const StretchChain& chain, float** inputs, float** outputs,
-                                               int32_t sampleFrames)
-{
+                                               int32_t sampleFrames) {
     if (sampleFrames <= 0)
         return;
     constexpr std::memory_order relaxed = std::memory_order_relaxed;
-    static_assert(P::stretchFrames <= StretchChain::frames && P::stretchFrames % P::frames == 0,
-                  "stretch of the pack");
+    static_assert(P::stretchFrames <= StretchChain::frames && P::stretchFrames % P::frames == 0, "stretch of the pack");
     double* const filtered = chain.filtered;
     const std::atomic<int32_t>& distortionType = chain.distortionType;
     const std::atomic<float>& outputGain = chain.outputGain;
@@ -74,27 +71,23 @@ __attribute__((flatten)) void processStretches(const StretchChain& chain, float*
             switch (static_cast<DistortionType>(type)) {
             case DistortionType::soft: {
                 typename SoftClipStage::template Lanes<P> stage(chain.softStage);
-                i = shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out,
-                                                               i, count);
+                i = shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out, i, count);
                 break;
             }
             case DistortionType::fuzzAtan: {
                 typename AtanFuzzStage::template Lanes<P> stage(chain.atanFuzzStage, chain.fuzzDrive);
-                i = shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out,
-                                                               i, count);
+                i = shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out, i, count);
                 break;
             }
             case DistortionType::fuzzExp: {
                 typename ExpFuzzStage::template Lanes<P> stage(chain.expFuzzStage, chain.fuzzDrive);
-                i = shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out,
-                                                               i, count);
+                i = shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out, i, count);
                 break;
             }
             case DistortionType::anarchik:
             default: {
                 typename AnarchikStage::template Lanes<P> stage(chain.anarchikStage);
-                i = shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out,
-                                                               i, count);
+                i = shapeWhileSelected<P, accumulate>(stage, distortionType, type, outputGain, filtered, out, i, count);
                 break;
             }
             }

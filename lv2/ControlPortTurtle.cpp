@@ -16,14 +16,16 @@ std::string number(float value) {
     char text[64];
     for (int digits = 0; digits < 40; ++digits) {
         std::snprintf(text, sizeof text, "%.*f", digits, static_cast<double>(value));
-        if (std::strtof(text, nullptr) == value) break;
+        if (std::strtof(text, nullptr) == value)
+            break;
     }
     return text;
 }
 
 std::string joined(const std::vector<std::string>& parts, const char* separator) {
     std::string text;
-    for (size_t i = 0; i < parts.size(); ++i) text += (i > 0 ? separator : "") + parts[i];
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i > 0 ? separator : "") + parts[i];
     return text;
 }
 
@@ -38,16 +40,22 @@ std::string port(int32_t index) {
         "lv2:minimum " + number(p.minimum),
         "lv2:maximum " + number(p.maximum),
     };
-    if (p.unit != nullptr) statements.push_back(std::string("units:unit units:") + p.unit);
+    if (p.unit != nullptr)
+        statements.push_back(std::string("units:unit units:") + p.unit);
     std::vector<std::string> properties;
-    if (p.integer) properties.emplace_back("lv2:integer");
-    if (p.enumeration) properties.emplace_back("lv2:enumeration");
-    if (p.logarithmic) properties.emplace_back("pprops:logarithmic");
-    if (!properties.empty()) statements.push_back("lv2:portProperty " + joined(properties, " , "));
+    if (p.integer)
+        properties.emplace_back("lv2:integer");
+    if (p.enumeration)
+        properties.emplace_back("lv2:enumeration");
+    if (p.logarithmic)
+        properties.emplace_back("pprops:logarithmic");
+    if (!properties.empty())
+        statements.push_back("lv2:portProperty " + joined(properties, " , "));
     std::vector<std::string> points;
     for (int32_t k = 0; k < p.choiceCount; ++k)
         points.push_back("[ rdfs:label \"" + std::string(p.choices[k]) + "\" ; rdf:value " + std::to_string(k) + " ]");
-    if (!points.empty()) statements.push_back("lv2:scalePoint " + joined(points, " ,\n                       "));
+    if (!points.empty())
+        statements.push_back("lv2:scalePoint " + joined(points, " ,\n                       "));
     return "[\n        " + joined(statements, " ;\n        ") + "\n    ]";
 }
 
@@ -59,7 +67,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<std::string> ports;
-    for (int32_t i = 0; i < parameterCount; ++i) ports.push_back(port(i));
+    for (int32_t i = 0; i < parameterCount; ++i)
+        ports.push_back(port(i));
     const std::string text = joined(ports, " , ");
     std::FILE* out = std::fopen(argv[1], "w");
     if (out == nullptr) {

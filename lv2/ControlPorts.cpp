@@ -5,10 +5,12 @@
 namespace controlport {
 
 bool settle(std::uint32_t port, float value, float& settled) {
-    if (port >= count || !std::isfinite(value)) return false;
+    if (port >= count || !std::isfinite(value))
+        return false;
     const Parameter& p = parameters[port];
     float v = value < p.minimum ? p.minimum : (value > p.maximum ? p.maximum : value);
-    if (p.enumeration) v = std::round(v);
+    if (p.enumeration)
+        v = std::round(v);
     settled = v;
     return true;
 }

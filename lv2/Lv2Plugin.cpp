@@ -32,16 +32,19 @@ struct Instance {
 };
 
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const*) {
-    if (!(rate >= 8000.0 && rate <= 384000.0)) return nullptr;
+    if (!(rate >= 8000.0 && rate <= 384000.0))
+        return nullptr;
     Instance* self = new (std::nothrow) Instance;
-    if (self == nullptr) return nullptr;
+    if (self == nullptr)
+        return nullptr;
     self->effect = new (std::nothrow) VevaraRivarrtion(nullptr);
     if (self->effect == nullptr) {
         delete self;
         return nullptr;
     }
     self->effect->setDesignSampleRate(static_cast<float>(rate));
-    for (float& value : self->applied) value = std::numeric_limits<float>::quiet_NaN();
+    for (float& value : self->applied)
+        value = std::numeric_limits<float>::quiet_NaN();
     return self;
 }
 
@@ -52,11 +55,20 @@ void connectPort(LV2_Handle handle, uint32_t port, void* data) {
         return;
     }
     switch (port) {
-    case controlport::inputLeft: self.inputs[0] = static_cast<const float*>(data); break;
-    case controlport::inputRight: self.inputs[1] = static_cast<const float*>(data); break;
-    case controlport::outputLeft: self.outputs[0] = static_cast<float*>(data); break;
-    case controlport::outputRight: self.outputs[1] = static_cast<float*>(data); break;
-    default: break;
+    case controlport::inputLeft:
+        self.inputs[0] = static_cast<const float*>(data);
+        break;
+    case controlport::inputRight:
+        self.inputs[1] = static_cast<const float*>(data);
+        break;
+    case controlport::outputLeft:
+        self.outputs[0] = static_cast<float*>(data);
+        break;
+    case controlport::outputRight:
+        self.outputs[1] = static_cast<float*>(data);
+        break;
+    default:
+        break;
     }
 }
 
@@ -72,7 +84,8 @@ void run(LV2_Handle handle, uint32_t sampleCount) {
         self.applied[port] = settled;
         self.effect->setParameter(static_cast<int32_t>(port), controlport::classicValue(port, settled));
     }
-    if (!self.inputs[0] || !self.inputs[1] || !self.outputs[0] || !self.outputs[1]) return;
+    if (!self.inputs[0] || !self.inputs[1] || !self.outputs[0] || !self.outputs[1])
+        return;
     // The effect reads its inputs only; its interface is not const.
     float* inputs[2] = {const_cast<float*>(self.inputs[0]), const_cast<float*>(self.inputs[1])};
     float* outputs[2] = {self.outputs[0], self.outputs[1]};
@@ -103,6 +116,4 @@ const LV2_Descriptor descriptor = {pluginUri, instantiate, connectPort, activate
 
 }  // namespace
 
-LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
-    return index == 0 ? &descriptor : nullptr;
-}
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) { return index == 0 ? &descriptor : nullptr; }

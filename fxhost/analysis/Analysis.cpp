@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "util/AtomicFile.h"
-#include "util/HostError.h"
 #include "analysis/Plot.h"
 #include "analysis/module/Module.h"
+#include "util/AtomicFile.h"
+#include "util/HostError.h"
 
 namespace fs = std::filesystem;
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "analysis/Analysis.h"
-#include "util/AtomicFile.h"
-#include "audio/BlockProcessor.h"
-#include "util/HostError.h"
 #include "analysis/Plot.h"
+#include "audio/BlockProcessor.h"
 #include "plugin/PluginLibrary.h"
+#include "util/AtomicFile.h"
+#include "util/HostError.h"
 
 namespace {
 
@@ -97,8 +97,9 @@ Channels measure(const PluginLibrary& library, const AnalyzeOptions& o, const st
     // An instrument or generator makes sound of its own: there is no
     // response to an input to measure, and empty plots would pass for one.
     if (plugin.numInputs() < 1)
-        throw HostError(o.plugin, "the plug-in has no audio input, so there is no response to measure "
-                                  "(render records what it makes)");
+        throw HostError(o.plugin,
+                        "the plug-in has no audio input, so there is no response to measure "
+                        "(render records what it makes)");
     const bool accumulate = !plugin.canReplace();
     if (accumulate && !plugin.canAccumulate())
         throw HostError(o.plugin, "the plug-in has no processing function");
@@ -310,7 +311,8 @@ double harmonicSpectrum(const AnalyzeOptions& o, const Stimuli& st, const Channe
     double windowSum = 0;
     for (int i = 0; i < n; ++i) {
         double t = 2 * kPi * i / n;
-        window[static_cast<size_t>(i)] = 0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
+        window[static_cast<size_t>(i)] =
+            0.35875 - 0.48829 * std::cos(t) + 0.14128 * std::cos(2 * t) - 0.01168 * std::cos(3 * t);
         windowSum += window[static_cast<size_t>(i)];
     }
     std::vector<std::vector<double>> level;  // dBFS of a sine, per output and bin

@@ -36,8 +36,8 @@ public:
     // dashed in six ways.
     static Pen linePen(size_t index);
 
-    Plot(std::string title, std::string xLabel, std::string yLabel) :
-        title_(std::move(title)), xLabel_(std::move(xLabel)), yLabel_(std::move(yLabel)) {}
+    Plot(std::string title, std::string xLabel, std::string yLabel)
+        : title_(std::move(title)), xLabel_(std::move(xLabel)), yLabel_(std::move(yLabel)) {}
 
     void setX(double min, double max, bool logarithmic) { xMin_ = min, xMax_ = max, xLog_ = logarithmic; }
     void setY(double min, double max) { yMin_ = min, yMax_ = max; }

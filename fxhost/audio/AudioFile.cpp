@@ -91,8 +91,7 @@ std::string gibibytes(double bytes) {
 
 }  // namespace
 
-int soundFormatFor(const std::string& path, int bits, int channels, int sampleRate,
-                   std::string* name) {
+int soundFormatFor(const std::string& path, int bits, int channels, int sampleRate, std::string* name) {
     std::string ext;
     const Container* found = containerFor(path, &ext);
     if (!found)
@@ -125,8 +124,7 @@ int soundFormatFor(const std::string& path, int bits, int channels, int sampleRa
     check.samplerate = sampleRate;
     check.format = format;
     if (!sf_format_check(&check))
-        throw usageError(path, std::string(found->name) + " cannot hold " +
-                                   std::to_string(channels) + " channels at " +
+        throw usageError(path, std::string(found->name) + " cannot hold " + std::to_string(channels) + " channels at " +
                                    std::to_string(sampleRate) + " Hz");
     if (name)
         *name = sample.empty() ? found->name : std::string(found->name) + " " + sample;

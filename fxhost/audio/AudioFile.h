@@ -59,8 +59,7 @@ private:
 
 // The container and sample format for a file name; throws a usage error
 // for an unknown extension or a sample size the container cannot hold.
-int soundFormatFor(const std::string& path, int bits, int channels, int sampleRate,
-                   std::string* name);
+int soundFormatFor(const std::string& path, int bits, int channels, int sampleRate, std::string* name);
 
 // The libsndfile format for a .wav of that sample format: plain WAV when
 // expectedFrames is known and fits its 32-bit sizes, else RF64 that turns

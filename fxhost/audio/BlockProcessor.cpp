@@ -5,7 +5,10 @@
 
 BlockProcessor::BlockProcessor(Plugin& plugin, int blockSize, bool accumulate, Automation automation,
                                int automationStep)
-    : plugin_(plugin), blockSize_(blockSize), accumulate_(accumulate), automation_(std::move(automation)),
+    : plugin_(plugin),
+      blockSize_(blockSize),
+      accumulate_(accumulate),
+      automation_(std::move(automation)),
       automationStep_(std::max(1, automationStep)),
       in_(static_cast<size_t>(std::max(1, plugin.numInputs()))),
       out_(static_cast<size_t>(std::max(1, plugin.numOutputs()))) {}

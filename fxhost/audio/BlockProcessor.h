@@ -6,13 +6,12 @@
 
 #include <vector>
 
-#include "settings/Automation.h"
 #include "plugin/Plugin.h"
+#include "settings/Automation.h"
 
 class BlockProcessor {
 public:
-    BlockProcessor(Plugin& plugin, int blockSize, bool accumulate, Automation automation = {},
-                   int automationStep = 32);
+    BlockProcessor(Plugin& plugin, int blockSize, bool accumulate, Automation automation = {}, int automationStep = 32);
 
     // inputs: max(1, numInputs) buffers, outputs: numOutputs buffers, each
     // `frames` long; successive calls continue one stream. In accumulating

@@ -43,7 +43,7 @@ void ChainLink::connect(int channels, const std::string& from, bool mixdown, std
 }
 
 void ChainLink::start(double sampleRate, int blockSize, long long chunk, bool accumulate, int automationStep,
-                        std::vector<std::string>& notes) {
+                      std::vector<std::string>& notes) {
     if (accumulate && !first().canAccumulate())
         throw HostError(slot_.plugin, "the plug-in has no accumulating process");
     if (!accumulate && !first().canReplace()) {

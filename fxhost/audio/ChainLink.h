@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "settings/Automation.h"
 #include "audio/BlockProcessor.h"
 #include "plugin/PluginLibrary.h"
+#include "settings/Automation.h"
 #include "settings/PluginSettings.h"
 
 struct ChainSlot {

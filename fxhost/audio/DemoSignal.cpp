@@ -26,8 +26,8 @@ void pluck(std::vector<double>& out, long long start, double hz, double amp, int
     std::vector<double> line(period);
     for (double& s : line)
         s = rng.next() * amp;
-    const long long length = std::min<long long>(static_cast<long long>(out.size()) - start,
-                                                 static_cast<long long>(rate) * 3);
+    const long long length =
+        std::min<long long>(static_cast<long long>(out.size()) - start, static_cast<long long>(rate) * 3);
     size_t pos = 0;
     for (long long i = 0; i < length; ++i) {
         size_t nextPos = pos + 1 == period ? 0 : pos + 1;

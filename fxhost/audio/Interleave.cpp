@@ -25,8 +25,7 @@ void deinterleaveStereo(const float* src, float* left, float* right, long long f
 // Interleaves one output channel into dst (stride `outs`) and gathers its
 // peak (NaN ignored) and sum of squares. Four independent chains: one
 // chain of dependent additions would cost more than many a plug-in.
-void interleaveWithStats(const float* s, float* dst, int outs, long long frames, double& peak,
-                         double& sumSquares) {
+void interleaveWithStats(const float* s, float* dst, int outs, long long frames, double& peak, double& sumSquares) {
     double pk0 = peak, pk1 = pk0, pk2 = pk0, pk3 = pk0;
     double sq0 = 0, sq1 = 0, sq2 = 0, sq3 = 0;
     auto take = [&](long long i, double& pk, double& sq) {
@@ -50,8 +49,8 @@ void interleaveWithStats(const float* s, float* dst, int outs, long long frames,
 
 #if defined(__SSE2__)
 // Both channels of a stereo output at once.
-void interleaveStereoWithStats(const float* left, const float* right, float* dst, long long frames,
-                               double* peak, double* sumSquares) {
+void interleaveStereoWithStats(const float* left, const float* right, float* dst, long long frames, double* peak,
+                               double* sumSquares) {
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
     __m128 peakLeft = _mm_setzero_ps(), peakRight = _mm_setzero_ps();
     __m128d sumLeft = _mm_setzero_pd(), sumRight = _mm_setzero_pd();

@@ -7,11 +7,10 @@ void deinterleaveStereo(const float* src, float* left, float* right, long long f
 
 // Interleaves one output channel into dst (stride `outs`) and gathers its
 // peak (NaN ignored) and sum of squares.
-void interleaveWithStats(const float* s, float* dst, int outs, long long frames, double& peak,
-                         double& sumSquares);
+void interleaveWithStats(const float* s, float* dst, int outs, long long frames, double& peak, double& sumSquares);
 
 #if defined(__SSE2__)
 // Both channels of a stereo output at once; peak and sumSquares per channel.
-void interleaveStereoWithStats(const float* left, const float* right, float* dst, long long frames,
-                               double* peak, double* sumSquares);
+void interleaveStereoWithStats(const float* left, const float* right, float* dst, long long frames, double* peak,
+                               double* sumSquares);
 #endif

@@ -33,8 +33,8 @@ void Progress::draw(long long done, std::chrono::steady_clock::time_point now) {
         const long long left = static_cast<long long>(elapsed * (1 - fraction) / fraction + 0.5);
         std::snprintf(eta, sizeof eta, "  ETA %lld:%02lld", left / 60, left % 60);
     }
-    std::fprintf(stderr, "\r[%.*s%*s] %3d%%%-12s", filled, "########################################",
-                 kWidth - filled, "", static_cast<int>(100.0 * fraction), eta);
+    std::fprintf(stderr, "\r[%.*s%*s] %3d%%%-12s", filled, "########################################", kWidth - filled,
+                 "", static_cast<int>(100.0 * fraction), eta);
     std::fflush(stderr);
     shown_ = true;
 }

@@ -91,15 +91,13 @@ std::unique_ptr<Source> openSource(const RenderOptions& o, const ChainLink& head
         frames = reader.frames();
         rate = reader.sampleRate();
     }
-    notes.push_back("the plug-in has no audio inputs: rendering " + std::to_string(frames) +
-                    " frames of its output (" + (o.input.empty() ? "the demo signal's" : "the input file's") +
-                    " length)");
+    notes.push_back("the plug-in has no audio inputs: rendering " + std::to_string(frames) + " frames of its output (" +
+                    (o.input.empty() ? "the demo signal's" : "the input file's") + " length)");
     return silentSource(rate, frames);
 }
 
 // Each link fed by the one before; returns the channels the last one gives.
-int connectChain(Chain& links, const std::string& inName, int channels, bool mixdown,
-                 std::vector<std::string>& notes) {
+int connectChain(Chain& links, const std::string& inName, int channels, bool mixdown, std::vector<std::string>& notes) {
     for (size_t i = 0; i < links.size(); ++i) {
         const std::string from = i == 0 ? inName : "plug-in " + std::to_string(i);
         if (i > 0 && links[i]->numInputs() <= 0)
@@ -115,8 +113,13 @@ int connectChain(Chain& links, const std::string& inName, int channels, bool mix
 class ChunkLoop {
 public:
     ChunkLoop(Source& source, Chain& links, long long chunk, int outs, long long tailFrames, bool keepDelay)
-        : source_(source), links_(links), chunk_(chunk), fileChannels_(source.channels()), outs_(outs),
-          keepDelay_(keepDelay), padLeft_(tailFrames) {
+        : source_(source),
+          links_(links),
+          chunk_(chunk),
+          fileChannels_(source.channels()),
+          outs_(outs),
+          keepDelay_(keepDelay),
+          padLeft_(tailFrames) {
         const size_t frames = static_cast<size_t>(chunk);
         inInterleaved_.resize(frames * static_cast<size_t>(fileChannels_));
         outInterleaved_.resize(frames * static_cast<size_t>(outs));
@@ -208,8 +211,8 @@ private:
         }
 #endif
         for (int c = 0; c < outs_; ++c)
-            interleaveWithStats(out[c] + skip, outInterleaved_.data() + c, outs_, frames,
-                                peak_[static_cast<size_t>(c)], sumSquares_[static_cast<size_t>(c)]);
+            interleaveWithStats(out[c] + skip, outInterleaved_.data() + c, outs_, frames, peak_[static_cast<size_t>(c)],
+                                sumSquares_[static_cast<size_t>(c)]);
     }
 
     Source& source_;
@@ -229,8 +232,8 @@ private:
 void printSummary(const RenderOptions& o, const Chain& links, const ChunkLoop& loop, const std::string& inName,
                   int rate, const std::string& formatName, double seconds) {
     const long long done = loop.done(), latency = loop.latency();
-    std::printf("rendered  %lld frames (%.3f s at %d Hz) from %s into %s (%s)\n", done,
-                double(done) / rate, rate, inName.c_str(), o.output.c_str(), formatName.c_str());
+    std::printf("rendered  %lld frames (%.3f s at %d Hz) from %s into %s (%s)\n", done, double(done) / rate, rate,
+                inName.c_str(), o.output.c_str(), formatName.c_str());
     for (size_t i = 0; i < links.size(); ++i) {
         const AppliedSettings& applied = links[i]->applied();
         const std::string slot = links.size() > 1 ? std::to_string(i + 1) + ": " : "";
@@ -247,9 +250,9 @@ void printSummary(const RenderOptions& o, const Chain& links, const ChunkLoop& l
         std::printf("channel %zu peak %7.2f dBFS  RMS %7.2f dBFS\n", c + 1, dbfs(peak[c]), dbfs(rms));
     }
     if (latency > 0)
-        std::printf("latency   %lld frames (%.1f ms) %s\n", latency, 1000.0 * latency / rate,
-                    o.keepDelay ? "left in the output (--no-delay-compensation)"
-                                : "compensated: head trimmed, tail extended");
+        std::printf(
+            "latency   %lld frames (%.1f ms) %s\n", latency, 1000.0 * latency / rate,
+            o.keepDelay ? "left in the output (--no-delay-compensation)" : "compensated: head trimmed, tail extended");
     if (seconds > 0)
         std::printf("speed     %.1fx real time\n", (double(done) / rate) / seconds);
     for (size_t c = 0; c < sumSquares.size(); ++c)

@@ -5,21 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "settings/PluginSettings.h"
 #include "audio/ChainLink.h"
+#include "settings/PluginSettings.h"
 
 struct RenderOptions {
     std::string plugin;
     std::string input;  // empty: the built-in demo signal
     std::string output;
-    PluginSettings settings;                  // the first plug-in's
-    std::vector<AutomationLane> automation;   // the first plug-in's
-    std::vector<ChainSlot> chain;             // the plug-ins after the first, in order
+    PluginSettings settings;                 // the first plug-in's
+    std::vector<AutomationLane> automation;  // the first plug-in's
+    std::vector<ChainSlot> chain;            // the plug-ins after the first, in order
     int blockSize = 512;
     int automationStep = 32;
     bool accumulate = false;
-    bool mixdown = false;     // a one-input plug-in gets the mean of the channels, not an instance per channel
-    bool keepDelay = false;   // leave the plug-ins' reported delay in, not trimmed
+    bool mixdown = false;    // a one-input plug-in gets the mean of the channels, not an instance per channel
+    bool keepDelay = false;  // leave the plug-ins' reported delay in, not trimmed
     double tailSeconds = 0.0;
     int bits = 0;  // 0: 32-bit float where the container allows
     bool quiet = false;

@@ -58,7 +58,6 @@ private:
     long long pos_ = 0;
 };
 
-
 }  // namespace
 
 std::unique_ptr<Source> fileSource(const std::string& path) { return std::make_unique<FileSource>(path); }

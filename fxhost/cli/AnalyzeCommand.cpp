@@ -10,7 +10,9 @@ CommandRun defineAnalyze(CLI::App& cmd) {
     auto args = std::make_shared<SettingsArgs>();
     cmd.add_option("PLUGIN", o->plugin, "Plug-in library (.so)")->required();
     addSettingsOptions(&cmd, *args, &o->settings.forcePreset);
-    cmd.add_option("--rate", o->sampleRate, "Sample rate in Hz")->capture_default_str()->check(CLI::Range(8000, 768000));
+    cmd.add_option("--rate", o->sampleRate, "Sample rate in Hz")
+        ->capture_default_str()
+        ->check(CLI::Range(8000, 768000));
     cmd.add_option("--out", o->outDir, "Folder for the plots and data")->required();
     cmd.add_flag("-q,--quiet", o->quiet, "Print nothing but errors");
     return [o, args] {

@@ -18,13 +18,13 @@ const std::vector<Command>& commandTable() {
          "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --chain ZamEQ2-vst.so "
          "--param 2:\"Boost/Cut 1=6 dB\"",
          defineRender},
-        {"analyze", nullptr,
-         "Measure a plug-in: magnitude response, transfer curve, harmonic spectrum (PNG + CSV)", nullptr,
+        {"analyze", nullptr, "Measure a plug-in: magnitude response, transfer curve, harmonic spectrum (PNG + CSV)",
+         nullptr,
          "Example:\n"
          "  fxhost analyze build/VevaraRivarrtion.so --param Cutoff=0.3 --out plots/",
          defineAnalyze},
-        {"save-preset", nullptr,
-         "Write a plug-in's current program (.fxp) or all its programs (.fxb) to a file", nullptr,
+        {"save-preset", nullptr, "Write a plug-in's current program (.fxp) or all its programs (.fxb) to a file",
+         nullptr,
          "Examples:\n"
          "  fxhost save-preset build/VevaraRivarrtion.so warm.fxp --program 3 --param \"Cutoff=1000 Hz\"\n"
          "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --preset warm.fxp",

@@ -65,8 +65,8 @@ Report readReport(Plugin& plugin, const std::string& path, const InfoOptions& o)
     r.delay = runningLatency(plugin, 512);
 
     for (int i = 0; i < plugin.numParams(); ++i)
-        r.params.push_back({shown(plugin.paramName(i)), shown(plugin.paramLabel(i)),
-                            shown(plugin.paramDisplay(i)), plugin.getParameter(i)});
+        r.params.push_back({shown(plugin.paramName(i)), shown(plugin.paramLabel(i)), shown(plugin.paramDisplay(i)),
+                            plugin.getParameter(i)});
     r.uniqueId = plugin.uniqueId();
     r.version = plugin.version();
     r.flags = plugin.flags();
@@ -86,8 +86,7 @@ void printJson(const Report& r) {
     std::printf("  \"version\": %d,\n  \"flags\": %d,\n  \"flagNames\": [", r.version, r.flags);
     for (size_t i = 0; i < r.flagNames.size(); ++i)
         std::printf("%s%s", i ? ", " : "", jsonString(r.flagNames[i]).c_str());
-    std::printf("],\n  \"inputs\": %d,\n  \"outputs\": %d,\n  \"initialDelay\": %d,\n", r.inputs, r.outputs,
-                r.delay);
+    std::printf("],\n  \"inputs\": %d,\n  \"outputs\": %d,\n  \"initialDelay\": %d,\n", r.inputs, r.outputs, r.delay);
     std::printf("  \"currentProgram\": %d,\n  \"programs\": [", r.current);
     for (size_t i = 0; i < r.programs.size(); ++i)
         std::printf("%s\n    {\"index\": %zu, \"name\": %s}", i ? "," : "", i, jsonString(r.programs[i]).c_str());

@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "cli/Command.h"
-#include "util/FourCharText.h"
-#include "util/Json.h"
 #include "plugin/PluginScan.h"
 #include "plugin/PluginSearch.h"
+#include "util/FourCharText.h"
+#include "util/Json.h"
 
 namespace {
 

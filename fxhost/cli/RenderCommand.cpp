@@ -23,7 +23,9 @@ struct RenderArgs {
 
 void addRenderOptions(CLI::App& cmd, RenderArgs& a) {
     RenderOptions& o = a.options;
-    cmd.add_option("--block", o.blockSize, "Block size in frames")->capture_default_str()->check(CLI::Range(1, 1 << 20));
+    cmd.add_option("--block", o.blockSize, "Block size in frames")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1 << 20));
     cmd.add_flag("--accumulate", o.accumulate, "Use the accumulating process onto zeroed buffers instead of replacing");
     cmd.add_option("--tail", o.tailSeconds, "Seconds of silence to render after the input")
         ->check(CLI::Range(0.0, 3600.0));
@@ -81,8 +83,9 @@ void sortArgs(RenderArgs& a) {
     // `render PLUGIN in.wav` names one file: rendering the demo over what
     // is most likely the user's input would lose it.
     if (o.input.empty() && !o.force && std::filesystem::exists(o.output))
-        throw usageError(o.output, "exists; without IN the demo signal would replace it "
-                                   "(give IN and OUT, or --force)");
+        throw usageError(o.output,
+                         "exists; without IN the demo signal would replace it "
+                         "(give IN and OUT, or --force)");
 }
 
 }  // namespace

@@ -27,14 +27,13 @@ void savePresetCommand(const SavePresetOptions& o) {
     const SavedPreset saved = savePreset(*plugin, o.output);
     if (o.quiet)
         return;
-    const std::string what = saved.isChunk ? std::to_string(saved.count) + "-byte chunk"
+    const std::string what = saved.isChunk  ? std::to_string(saved.count) + "-byte chunk"
                              : saved.isBank ? std::to_string(saved.count) + " programs"
                                             : std::to_string(saved.count) + " parameters";
     if (saved.isBank)
         std::printf("saved     bank (%s) to %s\n", what.c_str(), o.output.c_str());
     else
-        std::printf("saved     program '%s' (%s) to %s\n", saved.programName.c_str(), what.c_str(),
-                    o.output.c_str());
+        std::printf("saved     program '%s' (%s) to %s\n", saved.programName.c_str(), what.c_str(), o.output.c_str());
 }
 
 }  // namespace

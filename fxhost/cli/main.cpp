@@ -34,15 +34,16 @@ void describeApp(CLI::App& app) {
     app.require_subcommand(0, 1);
     app.allow_extras();
     app.set_version_flag("--version", "fxhost " FXHOST_VERSION, "Print the version and exit");
-    app.footer("Examples:\n"
-               "  fxhost list\n"
-               "  fxhost info ZamEQ2-vst.so\n"
-               "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --param Cutoff=0.3\n"
-               "  fxhost analyze build/VevaraRivarrtion.so --out plots/\n"
-               "\n"
-               "Run 'fxhost COMMAND -h' for a command's options.\n"
-               "Exit status: 0 ok, 1 runtime failure (files, plug-in), 2 usage error, 3 the plug-in crashed\n"
-               "(or damaged memory, and fxhost went down after it returned).");
+    app.footer(
+        "Examples:\n"
+        "  fxhost list\n"
+        "  fxhost info ZamEQ2-vst.so\n"
+        "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --param Cutoff=0.3\n"
+        "  fxhost analyze build/VevaraRivarrtion.so --out plots/\n"
+        "\n"
+        "Run 'fxhost COMMAND -h' for a command's options.\n"
+        "Exit status: 0 ok, 1 runtime failure (files, plug-in), 2 usage error, 3 the plug-in crashed\n"
+        "(or damaged memory, and fxhost went down after it returned).");
     app.formatter(std::make_shared<Help>("COMMAND [ARGS]"));
 }
 
@@ -114,9 +115,10 @@ void runCommand(const CLI::App& app, const std::vector<Defined>& defined) {
 
 int main(int argc, char** argv) {
     crashGuard::install();
-    CLI::App app{"fxhost: an offline host for audio effect plug-ins (shared libraries exporting "
-                 "'main' or 'VSTPluginMain').",
-                 "fxhost"};
+    CLI::App app{
+        "fxhost: an offline host for audio effect plug-ins (shared libraries exporting "
+        "'main' or 'VSTPluginMain').",
+        "fxhost"};
     describeApp(app);
     const std::vector<Defined> defined = defineCommands(app);
     if (const int status = parse(app, argc, argv); status >= 0)

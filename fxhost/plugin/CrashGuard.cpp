@@ -163,7 +163,10 @@ void install() {
 }
 
 PluginCall::PluginCall(const std::string& plugin, const char* call, int opcode, const char* opcodeName) noexcept
-    : plugin_(currentPlugin), call_(currentCall), opcode_(currentOpcode), opcodeName_(currentOpcodeName),
+    : plugin_(currentPlugin),
+      call_(currentCall),
+      opcode_(currentOpcode),
+      opcodeName_(currentOpcodeName),
       progName_(program_invocation_short_name) {
     currentPlugin = plugin.c_str();
     currentCall = call;

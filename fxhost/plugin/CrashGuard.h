@@ -19,8 +19,7 @@ void install();
 // (a string literal) where the format has one for it.
 class PluginCall {
 public:
-    PluginCall(const std::string& plugin, const char* call, int opcode = -1,
-               const char* opcodeName = nullptr) noexcept;
+    PluginCall(const std::string& plugin, const char* call, int opcode = -1, const char* opcodeName = nullptr) noexcept;
     ~PluginCall();
     PluginCall(const PluginCall&) = delete;
     PluginCall& operator=(const PluginCall&) = delete;

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "util/HostError.h"
 #include "settings/PluginSettings.h"
 #include "settings/ValueSearch.h"
+#include "util/HostError.h"
 
 namespace {
 

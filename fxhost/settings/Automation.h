@@ -10,8 +10,8 @@
 #include "plugin/Plugin.h"
 
 struct AutomationLane {
-    std::string option;  // as typed, for messages
-    std::string name;    // a parameter name, or an index in decimal
+    std::string option;                                  // as typed, for messages
+    std::string name;                                    // a parameter name, or an index in decimal
     std::vector<std::pair<double, std::string>> points;  // seconds, value as --param takes it
 };
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "util/HostError.h"
 #include "settings/Preset.h"
 #include "settings/ValueSearch.h"
+#include "util/HostError.h"
 
 namespace {
 
@@ -35,16 +35,15 @@ int indexIn(const std::string& text, int count, const std::string& thing, const 
 
 // The one index whose name reads as WANTED; a usage error for none or several.
 template <class NameOf>
-int uniqueName(const std::string& wanted, int count, NameOf nameOf, const std::string& thing,
-               const std::string& what) {
+int uniqueName(const std::string& wanted, int count, NameOf nameOf, const std::string& thing, const std::string& what) {
     const std::string key = normalized(wanted);
     std::vector<int> found;
     for (int i = 0; i < count; ++i)
         if (normalized(nameOf(i)) == key)
             found.push_back(i);
     if (found.size() > 1)
-        throw usageError(thing, "ambiguous: " + what + "s " + indexList(found) + " share the name '" +
-                                    wanted + "'; give the index instead");
+        throw usageError(thing, "ambiguous: " + what + "s " + indexList(found) + " share the name '" + wanted +
+                                    "'; give the index instead");
     if (found.empty())
         throw usageError(thing, "no " + what + " named '" + wanted + "' (see fxhost info)");
     return found[0];
@@ -74,8 +73,8 @@ int resolveParameter(Plugin& plugin, const ParamAssignment& a) {
     const int index = indexIn(a.name, plugin.numParams(), thing, "parameter");
     if (index >= 0)
         return index;
-    return uniqueName(a.name, plugin.numParams(), [&](int i) { return plugin.paramName(i); }, thing,
-                      "parameter");
+    return uniqueName(
+        a.name, plugin.numParams(), [&](int i) { return plugin.paramName(i); }, thing, "parameter");
 }
 
 int resolveProgram(Plugin& plugin, const std::string& text) {
@@ -95,8 +94,8 @@ int resolveProgram(Plugin& plugin, const std::string& text) {
     }
     if (original >= 0 && original < count)
         plugin.setProgram(static_cast<int>(original));
-    return uniqueName(trimmed(text), count, [&](int i) { return names[static_cast<size_t>(i)]; }, thing,
-                      "program");
+    return uniqueName(
+        trimmed(text), count, [&](int i) { return names[static_cast<size_t>(i)]; }, thing, "program");
 }
 
 AppliedSettings applySettings(Plugin& plugin, const PluginSettings& settings) {
@@ -120,7 +119,7 @@ AppliedSettings applySettings(Plugin& plugin, const PluginSettings& settings) {
         const float value = resolveParamValue(plugin, index, a.value, "--param " + a.option);
         plugin.setParameter(index, value);
         applied.params.push_back({index, plugin.getParameter(index), trimmed(plugin.paramName(index)),
-                           trimmed(plugin.paramDisplay(index)), trimmed(plugin.paramLabel(index))});
+                                  trimmed(plugin.paramDisplay(index)), trimmed(plugin.paramLabel(index))});
     }
     return applied;
 }

@@ -11,16 +11,16 @@
 #include "util/Text.h"
 
 struct ParamAssignment {
-    std::string option;  // as typed, for messages
-    std::string name;    // a parameter name, or an index in decimal
-    std::string value;   // a host value 0..1, or a value as the plug-in shows it
+    std::string option;                  // as typed, for messages
+    std::string name;                    // a parameter name, or an index in decimal
+    std::string value;                   // a host value 0..1, or a value as the plug-in shows it
     std::string optionName = "--param";  // the option it came with, for messages
 };
 
 struct PluginSettings {
-    std::string preset;         // a program (.fxp) or bank (.fxb) file; empty: none
-    bool forcePreset = false;   // load a preset made for another plug-in
-    std::string program;        // an index or a program name; empty: leave the plug-in's choice
+    std::string preset;        // a program (.fxp) or bank (.fxb) file; empty: none
+    bool forcePreset = false;  // load a preset made for another plug-in
+    std::string program;       // an index or a program name; empty: leave the plug-in's choice
     std::vector<ParamAssignment> params;
 };
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <memory>
 
-#include "util/AtomicFile.h"
-#include "util/HostError.h"
-#include "util/FourCharText.h"
 #include "settings/PresetFile.h"
+#include "util/AtomicFile.h"
+#include "util/FourCharText.h"
+#include "util/HostError.h"
 #include "util/Text.h"
 
 namespace {
@@ -64,8 +64,8 @@ void note(const std::string& path, const std::string& text) {
 void checkId(const Plugin& plugin, const std::string& path, int32_t id, bool force) {
     const int32_t own = plugin.uniqueId();
     if (id != own && !force)
-        throw usageError(path, "made for plug-in ID " + fourCharText(id) + ", not this one's " +
-                                   fourCharText(own) + " (--force loads it anyway)");
+        throw usageError(path, "made for plug-in ID " + fourCharText(id) + ", not this one's " + fourCharText(own) +
+                                   " (--force loads it anyway)");
 }
 
 void loadProgram(Plugin& plugin, const std::string& path, const ProgramRecord& p) {
@@ -120,7 +120,8 @@ void loadPreset(Plugin& plugin, const std::string& path, bool force) {
         checkId(plugin, path, p.pluginId, force);
     const bool chunk = file.isBank ? file.bank.isChunk : file.program.isChunk;
     if (chunk && !plugin.keepsChunks() && !force)
-        throw usageError(path, "holds a chunk, but the plug-in keeps its state in parameters (--force loads it anyway)");
+        throw usageError(path,
+                         "holds a chunk, but the plug-in keeps its state in parameters (--force loads it anyway)");
 
     if (!file.isBank) {
         loadProgram(plugin, path, file.program);
@@ -128,9 +129,8 @@ void loadPreset(Plugin& plugin, const std::string& path, bool force) {
     }
     const BankRecord& b = file.bank;
     const int count = std::max(0, plugin.numPrograms());
-    const int current = b.version >= 2 && b.currentProgram >= 0 && b.currentProgram < count
-                            ? b.currentProgram
-                            : currentProgram(plugin);
+    const int current =
+        b.version >= 2 && b.currentProgram >= 0 && b.currentProgram < count ? b.currentProgram : currentProgram(plugin);
     if (b.isChunk) {
         plugin.setChunk(b.chunk, false);
         if (count > 0)

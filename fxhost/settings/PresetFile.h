@@ -27,7 +27,7 @@ struct ProgramRecord {
 };
 
 struct BankRecord {
-    int32_t version = 2;         // 2 records the current program, 1 does not
+    int32_t version = 2;  // 2 records the current program, 1 does not
     int32_t pluginId = 0;
     int32_t pluginVersion = 0;
     int32_t numPrograms = 0;

@@ -97,7 +97,9 @@ double unitFactor(const std::string& from, const std::string& to) {
 class DisplayProbe {
 public:
     DisplayProbe(Plugin& plugin, int index)
-        : plugin_(plugin), index_(index), original_(plugin.getParameter(index)),
+        : plugin_(plugin),
+          index_(index),
+          original_(plugin.getParameter(index)),
           label_(trimmed(plugin.paramLabel(index))) {}
     ~DisplayProbe() { plugin_.setParameter(index_, original_); }
     DisplayProbe(const DisplayProbe&) = delete;
@@ -171,13 +173,12 @@ public:
         while (last + 1 < samples_.size() && matches(samples_[last + 1].text))
             ++last;
         auto shows = [&](float x) { return matches(probe_.show(x)); };
-        const float begin = first == 0 ? samples_[0].x
-                                       : boundary(samples_[first - 1].x, samples_[first].x, shows).second;
-        const float end = last + 1 == samples_.size()
-                              ? samples_[last].x
-                              : boundary(samples_[last].x, samples_[last + 1].x,
-                                         [&](float x) { return !shows(x); })
-                                    .first;
+        const float begin =
+            first == 0 ? samples_[0].x : boundary(samples_[first - 1].x, samples_[first].x, shows).second;
+        const float end =
+            last + 1 == samples_.size()
+                ? samples_[last].x
+                : boundary(samples_[last].x, samples_[last + 1].x, [&](float x) { return !shows(x); }).first;
         value = middle(begin, end);
         if (!shows(value))
             value = samples_[first].x;
@@ -293,8 +294,7 @@ bool isHostValue(const std::string& text, float& value) {
 
 }  // namespace
 
-float resolveParamValue(Plugin& plugin, int index, const std::string& text,
-                        const std::string& thing) {
+float resolveParamValue(Plugin& plugin, int index, const std::string& text, const std::string& thing) {
     const std::string name = trimmed(plugin.paramName(index));
     const std::string what = thing.empty() ? name + "=" + text : thing;
     const std::string wanted = trimmed(text);

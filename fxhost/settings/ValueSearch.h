@@ -14,5 +14,4 @@
 // by the values that show exactly that word. The parameter is left as it
 // was. Where nothing fits, throws a usage error naming THING (default
 // "NAME=TEXT") with the texts the parameter does show.
-float resolveParamValue(Plugin& plugin, int index, const std::string& text,
-                        const std::string& thing = "");
+float resolveParamValue(Plugin& plugin, int index, const std::string& text, const std::string& thing = "");

@@ -29,13 +29,12 @@ struct HostProbe {
         log = nullptr;
     }
 
-    static intptr_t callback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                             float opt) {
+    static intptr_t callback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
         calls.push_back({effect, opcode, index, value, ptr, opt});
         if (log) {
             char text[64];
-            std::snprintf(text, sizeof text, "host %d %d %lld %g", opcode, index,
-                          static_cast<long long>(value), static_cast<double>(opt));
+            std::snprintf(text, sizeof text, "host %d %d %lld %g", opcode, index, static_cast<long long>(value),
+                          static_cast<double>(opt));
             log->push_back({text});
         }
         return answer;

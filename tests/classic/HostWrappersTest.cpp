@@ -29,7 +29,12 @@ const WrapperCase kWrapperCases[] = {
     {"input 3, odd answer", [](EffectBase& e) { return intptr_t{e.isInputConnected(3)}; }, -1, 4, 3, 0, 0, 0, 1},
     {"output connected", [](EffectBase& e) { return intptr_t{e.isOutputConnected(1)}; }, 0, 4, 1, 1, 0, 1, 1},
     {"output not connected", [](EffectBase& e) { return intptr_t{e.isOutputConnected(1)}; }, 1, 4, 1, 1, 0, 0, 1},
-    {"automate", [](EffectBase& e) { e.setParameterAutomated(3, 0.25f); return intptr_t{0}; }, 9, 0, 3, 0, 0.25f, 0, 0},
+    {"automate",
+     [](EffectBase& e) {
+         e.setParameterAutomated(3, 0.25f);
+         return intptr_t{0};
+     },
+     9, 0, 3, 0, 0.25f, 0, 0},
 };
 
 TEST(HostWrappers, EachAsksTheHostOnceWithItsRecordAndArguments) {

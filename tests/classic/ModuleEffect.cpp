@@ -10,13 +10,9 @@ CallLog moduleLog;
 
 class ModuleEffect : public RecordingEffect {
 public:
-    explicit ModuleEffect(audioMasterCallback callback) : RecordingEffect(moduleLog, callback) {
-        getCurrentUniqueId();
-    }
+    explicit ModuleEffect(audioMasterCallback callback) : RecordingEffect(moduleLog, callback) { getCurrentUniqueId(); }
     ~ModuleEffect() override { masterIdle(); }
 };
 }  // namespace
 
-EffectBase* createEffect(audioMasterCallback hostCallback) {
-    return new (std::nothrow) ModuleEffect(hostCallback);
-}
+EffectBase* createEffect(audioMasterCallback hostCallback) { return new (std::nothrow) ModuleEffect(hostCallback); }

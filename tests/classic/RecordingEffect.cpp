@@ -24,8 +24,7 @@ int32_t TestEditor::editOpen(void* ptr) {
 void TestEditor::editClose() { log.push_back({"editClose"}); }
 void TestEditor::editIdle() { log.push_back({"editIdle"}); }
 
-RecordingEffect::RecordingEffect(CallLog& callLog, audioMasterCallback callback, int32_t programs,
-                                 int32_t params)
+RecordingEffect::RecordingEffect(CallLog& callLog, audioMasterCallback callback, int32_t programs, int32_t params)
     : EffectBase(callback, programs, params), log(callLog) {}
 
 RecordingEffect::~RecordingEffect() { record("~RecordingEffect"); }
@@ -72,9 +71,7 @@ void RecordingEffect::setProgram(int32_t program) {
 void RecordingEffect::setProgramName(char* name) { recordWith(name, "setProgramName"); }
 void RecordingEffect::getProgramName(char* name) { recordWith(name, "getProgramName"); }
 void RecordingEffect::getParamLabel(int32_t index, char* label) { recordWith(label, "getParamLabel %d", index); }
-void RecordingEffect::getParamDisplay(int32_t index, char* text) {
-    recordWith(text, "getParamDisplay %d", index);
-}
+void RecordingEffect::getParamDisplay(int32_t index, char* text) { recordWith(text, "getParamDisplay %d", index); }
 void RecordingEffect::getParamName(int32_t index, char* text) { recordWith(text, "getParamName %d", index); }
 float RecordingEffect::getVu() {
     record("getVu");

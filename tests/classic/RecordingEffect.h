@@ -45,8 +45,7 @@ private:
 class RecordingEffect : public EffectBase {
 public:
     // The log outlives the effect, so destruction shows in it too.
-    RecordingEffect(CallLog& log, audioMasterCallback callback, int32_t programs = 16,
-                    int32_t params = 6);
+    RecordingEffect(CallLog& log, audioMasterCallback callback, int32_t programs = 16, int32_t params = 6);
     ~RecordingEffect() override;
 
     void setParameter(int32_t index, float value) override;

@@ -104,11 +104,21 @@ TEST(ValueDisplay, TextForEachValueAndNothingPastNineBytes) {
         std::memset(buffer, 0x5A, sizeof buffer);
         const auto value = static_cast<float>(c.value);
         switch (c.helper) {
-            case Helper::Float: effect.floatToString(value, buffer); break;
-            case Helper::DB: effect.dBToString(value, buffer); break;
-            case Helper::Hz: effect.hzToString(value, buffer); break;
-            case Helper::Ms: effect.msToString(value, buffer); break;
-            case Helper::Long: effect.longToString(static_cast<int32_t>(c.value), buffer); break;
+        case Helper::Float:
+            effect.floatToString(value, buffer);
+            break;
+        case Helper::DB:
+            effect.dBToString(value, buffer);
+            break;
+        case Helper::Hz:
+            effect.hzToString(value, buffer);
+            break;
+        case Helper::Ms:
+            effect.msToString(value, buffer);
+            break;
+        case Helper::Long:
+            effect.longToString(static_cast<int32_t>(c.value), buffer);
+            break;
         }
         ASSERT_NE(std::memchr(buffer, 0, 9), nullptr) << "no terminator within nine bytes";
         EXPECT_STREQ(buffer, c.text);

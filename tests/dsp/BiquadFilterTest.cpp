@@ -15,25 +15,21 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-float fromBits(std::uint32_t b)
-{
+float fromBits(std::uint32_t b) {
     float x;
     std::memcpy(&x, &b, 4);
     return x;
 }
 
-const FilterType allTypes[] = {FilterType::lowPass, FilterType::highPass, FilterType::bandPass,
-                               FilterType::notch};
+const FilterType allTypes[] = {FilterType::lowPass, FilterType::highPass, FilterType::bandPass, FilterType::notch};
 
-std::complex<double> response(const BiquadFilter::Coefficients& c, double w)
-{
+std::complex<double> response(const BiquadFilter::Coefficients& c, double w) {
     const std::complex<double> z1 = std::polar(1.0, -w);
     const std::complex<double> z2 = z1 * z1;
     return (double(c.b0) + double(c.b1) * z1 + double(c.b2) * z2) / (1.0 + double(c.a1) * z1 + double(c.a2) * z2);
 }
 
-TEST(BiquadFilter, DesignAt1kHzMatchesKnownCoefficientsAndBitRelations)
-{
+TEST(BiquadFilter, DesignAt1kHzMatchesKnownCoefficientsAndBitRelations) {
     struct Row {
         FilterType type;
         double b0, b1, b2;
@@ -71,8 +67,7 @@ TEST(BiquadFilter, DesignAt1kHzMatchesKnownCoefficientsAndBitRelations)
     }
 }
 
-TEST(BiquadFilter, ZeroInputAfterResetGivesPositiveZeroOnBothChannels)
-{
+TEST(BiquadFilter, ZeroInputAfterResetGivesPositiveZeroOnBothChannels) {
     BiquadFilter filter;
     filter.design(3000.0f, 4.0f, 44100.0f, FilterType::bandPass);
     for (int i = 0; i < 64; ++i)
@@ -85,8 +80,7 @@ TEST(BiquadFilter, ZeroInputAfterResetGivesPositiveZeroOnBothChannels)
     }
 }
 
-TEST(BiquadFilter, NegativeZeroOutputIsStoredAsPositiveZero)
-{
+TEST(BiquadFilter, NegativeZeroOutputIsStoredAsPositiveZero) {
     // Above fs/4 a1 is positive, so a run of -0.0 inputs sums to -0.0.
     BiquadFilter filter;
     filter.design(15000.0f, 0.7f, 44100.0f, FilterType::lowPass);
@@ -96,13 +90,12 @@ TEST(BiquadFilter, NegativeZeroOutputIsStoredAsPositiveZero)
         EXPECT_EQ(bitsOf(filterFrame(filter, -0.0f, -0.0f).left), 0u);
 }
 
-TEST(BiquadFilter, SubnormalOutputIsFlushedButSubnormalInputStaysInHistory)
-{
+TEST(BiquadFilter, SubnormalOutputIsFlushedButSubnormalInputStaysInHistory) {
     BiquadFilter filter;
     filter.design(1000.0f, 0.7f, 44100.0f, FilterType::highPass);
     filter.reset();
     const BiquadFilter::Coefficients c = filter.coefficients();
-    const float x = fromBits(0x80700000u); // about -1.03e-38, subnormal
+    const float x = fromBits(0x80700000u);  // about -1.03e-38, subnormal
     ASSERT_EQ(std::fpclassify(static_cast<float>(double(c.b0) * double(x))), FP_SUBNORMAL);
 
     EXPECT_EQ(bitsOf(filterFrame(filter, x, 0.0f).left), 0u);
@@ -112,11 +105,11 @@ TEST(BiquadFilter, SubnormalOutputIsFlushedButSubnormalInputStaysInHistory)
     EXPECT_EQ(std::fpclassify(y1), FP_NORMAL);
     // The flushed first output contributes nothing here.
     const float y2 = filterFrame(filter, 0.0f, 0.0f).left;
-    EXPECT_EQ(bitsOf(y2), bitsOf(flushDenormal(static_cast<float>(double(c.b2) * double(x) - double(c.a1) * double(y1)))));
+    EXPECT_EQ(bitsOf(y2),
+              bitsOf(flushDenormal(static_cast<float>(double(c.b2) * double(x) - double(c.a1) * double(y1)))));
 }
 
-TEST(BiquadFilter, ChannelsAreIndependent)
-{
+TEST(BiquadFilter, ChannelsAreIndependent) {
     BiquadFilter stereo, mono;
     for (BiquadFilter* f : {&stereo, &mono}) {
         f->design(800.0f, 2.0f, 44100.0f, FilterType::lowPass);
@@ -132,8 +125,7 @@ TEST(BiquadFilter, ChannelsAreIndependent)
     }
 }
 
-TEST(BiquadFilter, RedesignBetweenSamplesKeepsHistories)
-{
+TEST(BiquadFilter, RedesignBetweenSamplesKeepsHistories) {
     BiquadFilter filter;
     filter.design(500.0f, 0.7f, 44100.0f, FilterType::lowPass);
     filter.reset();
@@ -142,19 +134,20 @@ TEST(BiquadFilter, RedesignBetweenSamplesKeepsHistories)
     const float y1 = filterFrame(filter, x1, 0.0f).left;
     filter.design(5000.0f, 3.0f, 44100.0f, FilterType::highPass);
     const BiquadFilter::Coefficients c = filter.coefficients();
-    const float expected = flushDenormal(static_cast<float>(double(c.b2) * x0 + double(c.b0) * x2 + double(c.b1) * x1
-                                                            - double(c.a1) * y1 - double(c.a2) * y0));
+    const float expected = flushDenormal(static_cast<float>(double(c.b2) * x0 + double(c.b0) * x2 + double(c.b1) * x1 -
+                                                            double(c.a1) * y1 - double(c.a2) * y0));
     EXPECT_EQ(bitsOf(filterFrame(filter, x2, 0.0f).left), bitsOf(expected));
 }
 
-TEST(BiquadFilter, DcGainIsOneForLowPassAndNotchZeroForHighPassAndBandPass)
-{
+TEST(BiquadFilter, DcGainIsOneForLowPassAndNotchZeroForHighPassAndBandPass) {
     struct Row {
         FilterType type;
         float gain;
     };
-    const Row rows[] = {{FilterType::lowPass, 1.0f}, {FilterType::highPass, 0.0f},
-                        {FilterType::bandPass, 0.0f}, {FilterType::notch, 1.0f}};
+    const Row rows[] = {{FilterType::lowPass, 1.0f},
+                        {FilterType::highPass, 0.0f},
+                        {FilterType::bandPass, 0.0f},
+                        {FilterType::notch, 1.0f}};
     for (const Row& r : rows) {
         SCOPED_TRACE(static_cast<int>(r.type));
         BiquadFilter filter;
@@ -170,8 +163,7 @@ TEST(BiquadFilter, DcGainIsOneForLowPassAndNotchZeroForHighPassAndBandPass)
 // The spectrum of a long impulse response must match the analytic response
 // of the designed coefficients, and the designed response must have the
 // textbook value at the cutoff.
-TEST(BiquadFilter, ImpulseResponseSpectrumMatchesAnalyticResponse)
-{
+TEST(BiquadFilter, ImpulseResponseSpectrumMatchesAnalyticResponse) {
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> logF(std::log(150.0f), std::log(18000.0f));
     std::uniform_real_distribution<float> logQ(std::log(0.3f), std::log(8.0f));
@@ -208,8 +200,7 @@ TEST(BiquadFilter, ImpulseResponseSpectrumMatchesAnalyticResponse)
     }
 }
 
-TEST(FlushDenormal, ZerosAndSubnormalsBecomePositiveZeroOthersPass)
-{
+TEST(FlushDenormal, ZerosAndSubnormalsBecomePositiveZeroOthersPass) {
     const std::uint32_t flushed[] = {0x00000000u, 0x80000000u, 0x00000001u, 0x807FFFFFu, 0x00400000u};
     for (std::uint32_t b : flushed)
         EXPECT_EQ(bitsOf(flushDenormal(fromBits(b))), 0u) << std::hex << b;
@@ -218,4 +209,4 @@ TEST(FlushDenormal, ZerosAndSubnormalsBecomePositiveZeroOthersPass)
         EXPECT_EQ(bitsOf(flushDenormal(fromBits(b))), b) << std::hex << b;
 }
 
-} // namespace
+}  // namespace

@@ -15,16 +15,14 @@
 namespace {
 
 template <typename T>
-bool sameBits(const T& a, const T& b)
-{
+bool sameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 // Two control threads flip between two designs and two thresholds (one of
 // them also resets the filter) while the audio thread filters and shapes.
 // Every set the audio side works with must be one of the two, whole.
-TEST(ConcurrentWriters, AudioSideOnlyEverSeesWholeSets)
-{
+TEST(ConcurrentWriters, AudioSideOnlyEverSeesWholeSets) {
     BiquadFilter filter;
     SoftClipStage soft;
     AnarchikStage anarchik;
@@ -59,7 +57,8 @@ TEST(ConcurrentWriters, AudioSideOnlyEverSeesWholeSets)
     const auto start = std::chrono::steady_clock::now();
     auto running = [&] {
         const auto now = std::chrono::steady_clock::now();
-        return now < start + std::chrono::milliseconds(500) || (changes < 100 && now < start + std::chrono::seconds(10));
+        return now < start + std::chrono::milliseconds(500) ||
+               (changes < 100 && now < start + std::chrono::seconds(10));
     };
     for (int i = 0; running(); ++i) {
         for (int k = 0; k < 64; ++k) {
@@ -85,8 +84,7 @@ TEST(ConcurrentWriters, AudioSideOnlyEverSeesWholeSets)
 }
 
 // More writers than spare slots: writers must wait for a slot, never share one.
-TEST(ConcurrentWriters, SnapshotCellStaysWholeWithMoreWritersThanSlots)
-{
+TEST(ConcurrentWriters, SnapshotCellStaysWholeWithMoreWritersThanSlots) {
     struct Block {
         unsigned v[16];
     };
@@ -123,4 +121,4 @@ TEST(ConcurrentWriters, SnapshotCellStaysWholeWithMoreWritersThanSlots)
     EXPECT_GE(taken, 100);
 }
 
-} // namespace
+}  // namespace

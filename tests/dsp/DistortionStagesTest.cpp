@@ -14,8 +14,7 @@
 
 namespace {
 
-TEST(SoftClipStage, CurveConstantsAndOutputs)
-{
+TEST(SoftClipStage, CurveConstantsAndOutputs) {
     struct Row {
         float threshold, curve, in, out;
     };
@@ -38,8 +37,7 @@ TEST(SoftClipStage, CurveConstantsAndOutputs)
     }
 }
 
-TEST(SoftClipStage, UnitInputStaysUnitAndTinyOutputIsFlushed)
-{
+TEST(SoftClipStage, UnitInputStaysUnitAndTinyOutputIsFlushed) {
     SoftClipStage stage;
     for (float t : {0.0f, 0.1f, 0.37f, 0.5f, 0.8f, 1.0f}) {
         stage.setThreshold(t);
@@ -55,13 +53,12 @@ TEST(SoftClipStage, UnitInputStaysUnitAndTinyOutputIsFlushed)
 
 // A threshold of 1/0.95 or more would give the curve a pole or an infinite
 // value; NaN would poison it. They are limited to [0, 1].
-TEST(SoftClipStage, ThresholdOutsideUnitRangeIsLimited)
-{
+TEST(SoftClipStage, ThresholdOutsideUnitRangeIsLimited) {
     struct Row {
         float threshold, sameAs;
     };
-    const Row rows[] = {{1.0526316f, 1.0f}, {1.2f, 1.0f}, {1e9f, 1.0f}, {-0.5f, 0.0f},
-                        {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
+    const Row rows[] = {
+        {1.0526316f, 1.0f}, {1.2f, 1.0f}, {1e9f, 1.0f}, {-0.5f, 0.0f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
     for (const Row& r : rows) {
         SoftClipStage limited, expected;
         limited.setThreshold(r.threshold);
@@ -73,14 +70,17 @@ TEST(SoftClipStage, ThresholdOutsideUnitRangeIsLimited)
     }
 }
 
-TEST(AnarchikStage, ConstantsPerThreshold)
-{
+TEST(AnarchikStage, ConstantsPerThreshold) {
     struct Row {
         float threshold, clipLevel, sineScale;
     };
     const Row rows[] = {
-        {0.0f, 62.499996f, 1.0004213f},   {0.1f, 5.0f, 1.0689594f},       {0.25f, 2.0f, 1.5707964f},
-        {0.5f, 0.98425192f, -63.526558f}, {0.75f, 0.66666669f, -4.712389f}, {1.0f, 0.50403225f, -124.05191f},
+        {0.0f, 62.499996f, 1.0004213f},
+        {0.1f, 5.0f, 1.0689594f},
+        {0.25f, 2.0f, 1.5707964f},
+        {0.5f, 0.98425192f, -63.526558f},
+        {0.75f, 0.66666669f, -4.712389f},
+        {1.0f, 0.50403225f, -124.05191f},
         // Lands on 0 after the nudge; taken as threshold 0 instead of dividing by zero.
         {-0.008f, 62.499996f, 1.0004213f},
     };
@@ -97,8 +97,7 @@ TEST(AnarchikStage, ConstantsPerThreshold)
     EXPECT_EQ(bitsOf(near.constants().clipLevel), bitsOf(static_cast<float>(1.0 / double(0.9999998f))));
 }
 
-TEST(AnarchikStage, ClipsPositiveAboveClipLevelOtherwiseSineUnflushed)
-{
+TEST(AnarchikStage, ClipsPositiveAboveClipLevelOtherwiseSineUnflushed) {
     AnarchikStage stage;
     stage.setThreshold(0.25f);
     struct Row {
@@ -108,10 +107,10 @@ TEST(AnarchikStage, ClipsPositiveAboveClipLevelOtherwiseSineUnflushed)
     };
     const Row rows[] = {
         {0.5f, 0.70710677f, 0.0f},
-        {2.0f, 0.0f, 1e-6f},        // equal to clipLevel: sine branch
+        {2.0f, 0.0f, 1e-6f},  // equal to clipLevel: sine branch
         {2.0000002f, 1.0f, 0.0f},
         {1e6f, 1.0f, 0.0f},
-        {-3.0f, 1.0f, 1e-6f},       // negatives are never clipped
+        {-3.0f, 1.0f, 1e-6f},  // negatives are never clipped
         {1e-40f, static_cast<float>(std::sin(double(1e-40f) * double(1.5707964f))), 0.0f},
     };
     StereoFrame y{};
@@ -129,8 +128,7 @@ TEST(AnarchikStage, ClipsPositiveAboveClipLevelOtherwiseSineUnflushed)
 
 template <typename Stage>
 void expectSequence(Stage& stage, float drive, const float (&inL)[5], const float (&inR)[5], const float (&outL)[5],
-                    const float (&outR)[5])
-{
+                    const float (&outR)[5]) {
     for (int i = 0; i < 5; ++i) {
         const StereoFrame y = shapeFrame(stage, inL[i], inR[i], drive);
         EXPECT_EQ(bitsOf(y.left), bitsOf(outL[i])) << "step " << i << " got " << y.left;
@@ -141,8 +139,7 @@ void expectSequence(Stage& stage, float drive, const float (&inL)[5], const floa
 const float fuzzInL[5] = {0.5f, 0.25f, -0.5f, 0.0f, 0.5f};
 const float fuzzInR[5] = {-0.5f, -0.25f, 0.5f, 0.0f, -0.5f};
 
-TEST(AtanFuzzStage, FreshStageSequenceAndInitialState)
-{
+TEST(AtanFuzzStage, FreshStageSequenceAndInitialState) {
     AtanFuzzStage stage;
     EXPECT_EQ(bitsOf(stage.inPeakLeft), bitsOf(9.99999975e-05f));
     EXPECT_EQ(bitsOf(stage.quarterPi), bitsOf(0.78539819f));
@@ -152,16 +149,14 @@ TEST(AtanFuzzStage, FreshStageSequenceAndInitialState)
                    {0.0f, 0.0f, 0.5f, 0.0f, -0.5f});
 }
 
-TEST(ExpFuzzStage, FreshStageSequence)
-{
+TEST(ExpFuzzStage, FreshStageSequence) {
     ExpFuzzStage stage;
     expectSequence(stage, 1.5f, fuzzInL, fuzzInR, {0.0f, 0.0f, 0.5f, 0.0f, -0.5f}, {0.0f, 0.0f, 0.0f, 0.0f, 0.5f});
     // The first right sample met an input peak of 1e-4 and drove the shaped peak to 1.
     EXPECT_EQ(stage.shapedPeakRight, 1.0f);
 }
 
-TEST(FuzzStages, SilenceIsExactZeroAndZeroDriveActsAsTiny)
-{
+TEST(FuzzStages, SilenceIsExactZeroAndZeroDriveActsAsTiny) {
     AtanFuzzStage atan;
     ExpFuzzStage exp;
     for (int i = 0; i < 8; ++i) {
@@ -183,8 +178,7 @@ TEST(FuzzStages, SilenceIsExactZeroAndZeroDriveActsAsTiny)
 }
 
 template <typename Stage>
-void expectNaNInputLeavesPeaks()
-{
+void expectNaNInputLeavesPeaks() {
     Stage stage;
     stage.processPair(0.6f, -0.4f, 3.0f);
     stage.processPair(-0.3f, 0.7f, 3.0f);
@@ -193,10 +187,9 @@ void expectNaNInputLeavesPeaks()
     EXPECT_TRUE(std::memcmp(&stage.inPeakLeft, &before.inPeakLeft, 10 * sizeof(float)) == 0);
 }
 
-TEST(FuzzStages, NaNInputLeavesPeaksAlone)
-{
+TEST(FuzzStages, NaNInputLeavesPeaksAlone) {
     expectNaNInputLeavesPeaks<AtanFuzzStage>();
     expectNaNInputLeavesPeaks<ExpFuzzStage>();
 }
 
-} // namespace
+}  // namespace

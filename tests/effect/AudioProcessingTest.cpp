@@ -10,15 +10,16 @@ struct Setting {
     float filterType, cutoff, qFactor, distoType, threshold, gain;
 };
 const Setting settings[] = {
-    {0.1f, 0.6f, 0.7f, 0.1f, 0.6f, 0.3f},  // low pass, soft
-    {0.3f, 0.4f, 0.3f, 0.3f, 0.4f, 0.7f},  // high pass, fuzz atan
-    {0.6f, 0.5f, 0.9f, 0.6f, 0.8f, 0.45f}, // band pass, fuzz exp
-    {0.9f, 0.7f, 0.5f, 0.9f, 0.3f, 0.9f},  // notch, anarchik
+    {0.1f, 0.6f, 0.7f, 0.1f, 0.6f, 0.3f},   // low pass, soft
+    {0.3f, 0.4f, 0.3f, 0.3f, 0.4f, 0.7f},   // high pass, fuzz atan
+    {0.6f, 0.5f, 0.9f, 0.6f, 0.8f, 0.45f},  // band pass, fuzz exp
+    {0.9f, 0.7f, 0.5f, 0.9f, 0.3f, 0.9f},   // notch, anarchik
 };
 
 void apply(ClassicHost& p, const Setting& s) {
     const float values[6] = {s.filterType, s.cutoff, s.qFactor, s.distoType, s.threshold, s.gain};
-    for (int32_t i = 0; i < 6; ++i) p.set(i, values[i]);
+    for (int32_t i = 0; i < 6; ++i)
+        p.set(i, values[i]);
 }
 
 TEST(Processing, AccumulateOntoZerosEqualsReplace) {
@@ -121,7 +122,8 @@ TEST(Processing, SuspendAndResumeResetTheFilterOnly) {
                 apply(*p, settings[2]);
                 p->set(distoTypeParam, disto);
             }
-            for (ClassicHost* p : {&reset, &drained, &untouched}) p->replaced(loud);
+            for (ClassicHost* p : {&reset, &drained, &untouched})
+                p->replaced(loud);
             reset.dispatch(effMainsChanged, 0, mains);
             // Silence empties the filter exactly (outputs flush to +0) and
             // leaves the peaks as they are.

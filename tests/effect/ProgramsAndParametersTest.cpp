@@ -39,9 +39,8 @@ TEST(Parameters, NamesAndLabels) {
     const struct {
         const char* name;
         const char* label;
-    } expected[] = {{" Filter Type ", "        "}, {" Cutoff ", "   Hz   "},
-                    {" Q Factor ", "   %    "},   {" Disto Type ", "        "},
-                    {" Threshold ", "   %    "},  {" Gain ", "   dB   "}};
+    } expected[] = {{" Filter Type ", "        "}, {" Cutoff ", "   Hz   "},    {" Q Factor ", "   %    "},
+                    {" Disto Type ", "        "},  {" Threshold ", "   %    "}, {" Gain ", "   dB   "}};
     ClassicHost p;
     for (int32_t i = 0; i < 6; ++i) {
         EXPECT_EQ(p.text(effGetParamName, i), expected[i].name);
@@ -124,8 +123,7 @@ TEST(Parameters, OutOfRangeIndexChangesNothingAndWritesNothing) {
 }
 
 TEST(Parameters, NonFiniteValuesAreIgnored) {
-    const float nonFinite[] = {std::numeric_limits<float>::quiet_NaN(),
-                               std::numeric_limits<float>::infinity(),
+    const float nonFinite[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                                -std::numeric_limits<float>::infinity()};
     const Stereo in = noise(256, 7);
     ClassicHost clean;
@@ -134,7 +132,8 @@ TEST(Parameters, NonFiniteValuesAreIgnored) {
     ClassicHost p;
     p.set(distoTypeParam, 0.3f);
     for (int32_t i = 0; i < 6; ++i)
-        for (float v : nonFinite) p.set(i, v);
+        for (float v : nonFinite)
+            p.set(i, v);
     EXPECT_EQ(p.get(distoTypeParam), 0.3f);
     EXPECT_EQ(p.display(distoTypeParam), "fuzz atan");
     for (int32_t i : {filterTypeParam, cutoffParam, qFactorParam, thresholdParam, gainParam}) {
@@ -164,12 +163,12 @@ TEST(Mapping, WorkedValues) {
     const struct {
         float x, hz;
     } cutoffs[] = {{0.0f, 104.40f}, {0.25f, 766.27f}, {0.5f, 2538.86f}, {0.75f, 7286.13f}, {1.0f, 20000.08f}};
-    for (const auto& c : cutoffs) EXPECT_NEAR(cutoffToHz(c.x), c.hz, 0.006) << c.x;
+    for (const auto& c : cutoffs)
+        EXPECT_NEAR(cutoffToHz(c.x), c.hz, 0.006) << c.x;
 
-    const struct {
-        float t, drive;
-    } drives[] = {{0.0f, 1.5f}, {0.5f, 39.0f}, {0.75f, 57.75f}, {1.0f, 150.0f}};
-    for (const auto& d : drives) EXPECT_EQ(thresholdToDrive(d.t), d.drive) << d.t;
+    const struct { float t, drive; } drives[] = {{0.0f, 1.5f}, {0.5f, 39.0f}, {0.75f, 57.75f}, {1.0f, 150.0f}};
+    for (const auto& d : drives)
+        EXPECT_EQ(thresholdToDrive(d.t), d.drive) << d.t;
     const float above = thresholdToDrive(std::nextafter(0.75f, 1.0f));
     EXPECT_GT(above, 100.0f);
     EXPECT_LT(above, 100.001f);
@@ -179,10 +178,20 @@ TEST(Mapping, RoundedToString) {
     const struct {
         float value;
         const char* text;
-    } cases[] = {{0.0f, "0"},         {-0.0f, "0"},         {0.4f, "0"},          {-0.4f, "0"},
-                 {1e-30f, "0"},       {0.5f, "1"},          {2.5f, "3"},          {-2.5f, "3"},
-                 {20000.078f, "20000"}, {2538.859f, "2539"}, {104.4f, "104"},      {99999999.0f, " Huge!  "},
-                 {99999992.0f, "99999992"}, {std::numeric_limits<float>::infinity(), " Huge!  "}};
+    } cases[] = {{0.0f, "0"},
+                 {-0.0f, "0"},
+                 {0.4f, "0"},
+                 {-0.4f, "0"},
+                 {1e-30f, "0"},
+                 {0.5f, "1"},
+                 {2.5f, "3"},
+                 {-2.5f, "3"},
+                 {20000.078f, "20000"},
+                 {2538.859f, "2539"},
+                 {104.4f, "104"},
+                 {99999999.0f, " Huge!  "},
+                 {99999992.0f, "99999992"},
+                 {std::numeric_limits<float>::infinity(), " Huge!  "}};
     for (const auto& c : cases) {
         char text[16];
         std::memset(text, 0x5A, sizeof text);
@@ -228,7 +237,8 @@ TEST(Programs, LongNameIsCutToTwentyThreeBytes) {
 TEST(Programs, ProgramZeroResetsEverything) {
     ClassicHost p;
     const float edits[6] = {0.6f, 0.3f, 0.2f, 0.8f, 0.9f, 0.1f};
-    for (int32_t i = 0; i < 6; ++i) p.set(i, edits[i]);
+    for (int32_t i = 0; i < 6; ++i)
+        p.set(i, edits[i]);
     p.selectProgram(0);
     expectDefaults(p);
 }
@@ -237,7 +247,8 @@ TEST(Programs, EditsStayWithTheirProgram) {
     ClassicHost p;
     const float edits[6] = {0.6f, 0.3f, 0.0f, 0.8f, 0.9f, 0.1f};
     p.selectProgram(5);
-    for (int32_t i = 0; i < 6; ++i) p.set(i, edits[i]);
+    for (int32_t i = 0; i < 6; ++i)
+        p.set(i, edits[i]);
     p.selectProgram(2);
     expectDefaults(p);
     p.selectProgram(5);
@@ -248,7 +259,8 @@ TEST(Programs, EditsStayWithTheirProgram) {
 
     // A program sounds the same whether its values were typed in or recalled.
     ClassicHost typed;
-    for (int32_t i = 0; i < 6; ++i) typed.set(i, edits[i]);
+    for (int32_t i = 0; i < 6; ++i)
+        typed.set(i, edits[i]);
     const Stereo in = noise(512, 11);
     EXPECT_TRUE(p.replaced(in) == typed.replaced(in));
 }
@@ -257,9 +269,11 @@ TEST(Programs, InvalidIndexDoesNothing) {
     ClassicHost p;
     p.selectProgram(6);
     p.set(gainParam, 0.25f);
-    for (intptr_t k : {intptr_t{-1}, intptr_t{16}, intptr_t{INT32_MIN}}) p.selectProgram(k);
+    for (intptr_t k : {intptr_t{-1}, intptr_t{16}, intptr_t{INT32_MIN}})
+        p.selectProgram(k);
     // Also straight at the object, past the dispatcher's own check.
-    for (int32_t k : {-1, 16, INT32_MIN, INT32_MAX}) p.object()->setProgram(k);
+    for (int32_t k : {-1, 16, INT32_MIN, INT32_MAX})
+        p.object()->setProgram(k);
     EXPECT_EQ(p.program(), 6);
     EXPECT_EQ(p.get(gainParam), 0.25f);
     EXPECT_EQ(p.programName(), "Init 6");

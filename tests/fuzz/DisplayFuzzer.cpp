@@ -40,11 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memset(text, guardByte, sizeof text);
         char* out = reinterpret_cast<char*>(text);
         switch (helper % 5) {
-        case 0: e.floatToString(value, out); break;
-        case 1: e.dBToString(value, out); break;
-        case 2: e.hzToString(value, out); break;
-        case 3: e.msToString(value, out); break;
-        default: e.longToString(integer, out); break;
+        case 0:
+            e.floatToString(value, out);
+            break;
+        case 1:
+            e.dBToString(value, out);
+            break;
+        case 2:
+            e.hzToString(value, out);
+            break;
+        case 3:
+            e.msToString(value, out);
+            break;
+        default:
+            e.longToString(integer, out);
+            break;
         }
         for (size_t i = textBytes; i < sizeof text; ++i)
             if (text[i] != guardByte) {

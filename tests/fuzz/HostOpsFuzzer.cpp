@@ -36,7 +36,8 @@ public:
     uint8_t byte() { return at < size ? data[at++] : 0; }
     uint32_t u32() {
         uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(byte()) << (8 * i);
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<uint32_t>(byte()) << (8 * i);
         return v;
     }
     int32_t i32() { return static_cast<int32_t>(u32()); }
@@ -64,25 +65,32 @@ struct Session {
 
     void open() {
         EffectBase* object = createEffect(hostCallback);
-        if (object == nullptr) fault("createEffect gave null");
+        if (object == nullptr)
+            fault("createEffect gave null");
         effect = object->getAEffect();
         tainted = false;
     }
     void close() {
-        if (effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f) != 1) fault("effClose did not answer 1");
+        if (effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f) != 1)
+            fault("effClose did not answer 1");
         effect = nullptr;
     }
 };
 
 void checkText(const unsigned char* buffer, size_t size, int32_t opcode, int32_t index) {
     for (size_t i = textBytes; i < size; ++i)
-        if (buffer[i] != guardByte) fault("text written past its buffer", opcode, index);
+        if (buffer[i] != guardByte)
+            fault("text written past its buffer", opcode, index);
     bool touched = false;
-    for (size_t i = 0; i < textBytes; ++i) touched = touched || buffer[i] != guardByte;
-    if (!touched) return;
-    if (std::memchr(buffer, 0, textBytes) == nullptr) fault("unterminated text", opcode, index);
+    for (size_t i = 0; i < textBytes; ++i)
+        touched = touched || buffer[i] != guardByte;
+    if (!touched)
+        return;
+    if (std::memchr(buffer, 0, textBytes) == nullptr)
+        fault("unterminated text", opcode, index);
     const bool parameterText = opcode >= effGetParamLabel && opcode <= effGetParamName;
-    if (parameterText && static_cast<uint32_t>(index) >= 6) fault("text for a parameter that does not exist", opcode, index);
+    if (parameterText && static_cast<uint32_t>(index) >= 6)
+        fault("text for a parameter that does not exist", opcode, index);
 }
 
 void dispatch(Session& s, Input& in) {
@@ -107,7 +115,8 @@ void dispatch(Session& s, Input& in) {
         return;
     case effSetProgramName: {
         const size_t length = in.byte();
-        for (size_t i = 0; i < length; ++i) hostText.push_back(static_cast<char>(in.byte()));
+        for (size_t i = 0; i < length; ++i)
+            hostText.push_back(static_cast<char>(in.byte()));
         hostText.push_back(0);
         ptr = hostText.data();
         break;
@@ -125,7 +134,8 @@ void dispatch(Session& s, Input& in) {
     case effSetChunk:
         // A host passes the size of the data it hands over.
         chunk.resize(in.byte());
-        for (auto& b : chunk) b = in.byte();
+        for (auto& b : chunk)
+            b = in.byte();
         value = static_cast<intptr_t>(chunk.size());
         ptr = chunk.empty() ? scratch : chunk.data();
         break;
@@ -143,14 +153,17 @@ void dispatch(Session& s, Input& in) {
         checkText(text, sizeof text, opcode, index);
         break;
     case effGetProgram:
-        if (answer < 0 || answer >= e->numPrograms) fault("current program out of range", static_cast<int32_t>(answer));
+        if (answer < 0 || answer >= e->numPrograms)
+            fault("current program out of range", static_cast<int32_t>(answer));
         break;
     case effGetChunk:
-        if (answer > 0 && chunkOrRect == nullptr) fault("chunk size without data");
+        if (answer > 0 && chunkOrRect == nullptr)
+            fault("chunk size without data");
         if (answer > 0) {
             volatile unsigned char sink = 0;
             const auto* bytes = static_cast<const unsigned char*>(chunkOrRect);
-            for (intptr_t i = 0; i < answer; ++i) sink = static_cast<unsigned char>(sink ^ bytes[i]);
+            for (intptr_t i = 0; i < answer; ++i)
+                sink = static_cast<unsigned char>(sink ^ bytes[i]);
         }
         break;
     default:
@@ -168,7 +181,8 @@ void setParameter(Session& s, Input& in) {
         s.tainted = true;
     s.effect->setParameter(s.effect, index, value);
     const float back = s.effect->getParameter(s.effect, index);
-    if (static_cast<uint32_t>(index) >= 6 && back != 0.0f) fault("parameter beyond the range reads nonzero", index);
+    if (static_cast<uint32_t>(index) >= 6 && back != 0.0f)
+        fault("parameter beyond the range reads nonzero", index);
     if (!s.tainted && static_cast<uint32_t>(index) < 6 && !(back >= 0.0f && back <= 1.0f))
         fault("parameter reads outside 0..1", index);
 }
@@ -178,10 +192,12 @@ void process(Session& s, Input& in) {
     const bool replacing = (mode & 1) != 0;
     const bool inPlace = replacing && (mode & 2) != 0;
     int32_t frames = static_cast<int16_t>(in.u32() & 0xFFFF);
-    if (frames > maxFrames) frames %= maxFrames + 1;
+    if (frames > maxFrames)
+        frames %= maxFrames + 1;
 
     std::vector<float> buffers[4];
-    for (auto& b : buffers) b.assign(maxFrames + guardFrames, guardSample);
+    for (auto& b : buffers)
+        b.assign(maxFrames + guardFrames, guardSample);
     // Input: noise, a constant, full-scale steps, or raw bit patterns.
     const uint8_t kind = in.byte();
     uint32_t seed = in.u32();
@@ -194,23 +210,32 @@ void process(Session& s, Input& in) {
                 seed = seed * 1664525u + 1013904223u;
                 x = static_cast<float>(static_cast<int32_t>(seed)) * 4.656613e-10f;
                 break;
-            case 1: x = constant; break;
-            case 2: x = ((i / (1 + kind / 4)) % 2 == 0) ? 1.0f : -1.0f; break;
-            default: x = in.f32(); break;
+            case 1:
+                x = constant;
+                break;
+            case 2:
+                x = ((i / (1 + kind / 4)) % 2 == 0) ? 1.0f : -1.0f;
+                break;
+            default:
+                x = in.f32();
+                break;
             }
             // The fuzz stages scale by the square of a sudden new peak, so
             // finite output is owed only for samples a host could mean.
-            if (!(std::fabs(x) <= 1e6f)) s.tainted = true;
+            if (!(std::fabs(x) <= 1e6f))
+                s.tainted = true;
             buffers[c][static_cast<size_t>(i)] = x;
         }
     }
     if (!replacing)
-        for (int c = 2; c < 4; ++c) std::fill(buffers[c].begin(), buffers[c].begin() + std::max(frames, 0), 0.0f);
+        for (int c = 2; c < 4; ++c)
+            std::fill(buffers[c].begin(), buffers[c].begin() + std::max(frames, 0), 0.0f);
     const std::vector<float> inputCopy[2] = {buffers[0], buffers[1]};
     const std::vector<float> outputCopy[2] = {buffers[2], buffers[3]};
 
     float* inputs[2] = {buffers[0].data(), buffers[1].data()};
-    float* outputs[2] = {inPlace ? buffers[0].data() : buffers[2].data(), inPlace ? buffers[1].data() : buffers[3].data()};
+    float* outputs[2] = {inPlace ? buffers[0].data() : buffers[2].data(),
+                         inPlace ? buffers[1].data() : buffers[3].data()};
     (replacing ? s.effect->processReplacing : s.effect->process)(s.effect, inputs, outputs, frames);
 
     const int32_t used = std::max(frames, 0);
@@ -219,13 +244,15 @@ void process(Session& s, Input& in) {
         const std::vector<float>& outBuf = inPlace ? buffers[c] : buffers[2 + c];
         const std::vector<float>& outBefore = inPlace ? inputCopy[c] : outputCopy[c];
         // Nothing past the frames handed over, and no write to the inputs.
-        if (std::memcmp(outBuf.data() + used, outBefore.data() + used, (outBuf.size() - static_cast<size_t>(used)) * sizeof(float)) != 0)
+        if (std::memcmp(outBuf.data() + used, outBefore.data() + used,
+                        (outBuf.size() - static_cast<size_t>(used)) * sizeof(float)) != 0)
             fault("output written past the frames", frames);
         if (!inPlace && std::memcmp(inBuf.data(), inputCopy[c].data(), inBuf.size() * sizeof(float)) != 0)
             fault("input buffer written", frames);
         if (!s.tainted)
             for (int32_t i = 0; i < used; ++i)
-                if (!std::isfinite(outBuf[static_cast<size_t>(i)])) fault("non-finite output", c, i);
+                if (!std::isfinite(outBuf[static_cast<size_t>(i)]))
+                    fault("non-finite output", c, i);
     }
 }
 
@@ -237,14 +264,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.open();
     for (int step = 0; step < 256 && !in.empty(); ++step) {
         switch (in.byte() % 4) {
-        case 0: dispatch(s, in); break;
-        case 1: setParameter(s, in); break;
+        case 0:
+            dispatch(s, in);
+            break;
+        case 1:
+            setParameter(s, in);
+            break;
         case 2: {
             const intptr_t program = static_cast<int8_t>(in.byte());
             s.effect->dispatcher(s.effect, effSetProgram, 0, program, nullptr, 0.0f);
             break;
         }
-        default: process(s, in); break;
+        default:
+            process(s, in);
+            break;
         }
     }
     s.close();

@@ -22,8 +22,8 @@ double lowPassDb(double cutoffParam, double q, double hz, double rate) {
 }
 
 TEST_F(AnalyzeTest, MagnitudeResponseMatchesTheDesignedLowPass) {
-    RunResult r = run({"analyze", VEVARA_PLUGIN_PATH, "--param", "Filter Type=0", "--param", "Cutoff=0.5",
-                       "--param", "Q Factor=0.7", "--param", "Threshold=0", "--out", path("plots")});
+    RunResult r = run({"analyze", VEVARA_PLUGIN_PATH, "--param", "Filter Type=0", "--param", "Cutoff=0.5", "--param",
+                       "Q Factor=0.7", "--param", "Threshold=0", "--out", path("plots")});
     ASSERT_EQ(r.status, 0) << r.err;
     for (const char* f : {"magnitude.png", "transfer.png", "harmonics.png", "magnitude.csv", "transfer.csv",
                           "spectrum.csv", "harmonics.csv"})
@@ -50,7 +50,8 @@ TEST_F(AnalyzeTest, MagnitudeResponseMatchesTheDesignedLowPass) {
     // A linear chain has no harmonics to speak of.
     const std::string harmonics = slurp(path("plots/harmonics.csv"));
     double thd = -1;
-    ASSERT_EQ(std::sscanf(harmonics.substr(harmonics.find("# THD output 1: ")).c_str(), "# THD output 1: %lf", &thd), 1);
+    ASSERT_EQ(std::sscanf(harmonics.substr(harmonics.find("# THD output 1: ")).c_str(), "# THD output 1: %lf", &thd),
+              1);
     EXPECT_LT(thd, 0.01);
 }
 
@@ -68,8 +69,8 @@ TEST_F(AnalyzeTest, SilentOutputsAreLeftOutAndCountedAndTheLegendFitsBelowThePlo
     RunResult r = run({"analyze", STANDIN_MANY, "--out", path("plots")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4) << r.out;
-    for (const char* plot : {"magnitude.png  (data: magnitude.csv; ", "transfer.png  (data: transfer.csv; ",
-                             "harmonics.csv; "})
+    for (const char* plot :
+         {"magnitude.png  (data: magnitude.csv; ", "transfer.png  (data: transfer.csv; ", "harmonics.csv; "})
         EXPECT_NE(r.out.find(std::string(plot) + "15 silent outputs not shown (2, 4, 6-18))"), std::string::npos)
             << r.out;
     // The data keep every output.
@@ -100,8 +101,8 @@ Placed place(const fs::path& root, const std::string& layout, const std::string&
 }
 
 TEST_F(AnalyzeTest, FindsTheModuleBesideItOrInstalledUnderItsPrefix) {
-    for (const auto& [layout, module] : {std::pair{"build", "build/fxhost-analysis.so"},
-                                         std::pair{"usr/bin", "usr/lib/fxhost/fxhost-analysis.so"}}) {
+    for (const auto& [layout, module] :
+         {std::pair{"build", "build/fxhost-analysis.so"}, std::pair{"usr/bin", "usr/lib/fxhost/fxhost-analysis.so"}}) {
         const Placed p = place(dir, layout, module);
         fs::copy_file(FXHOST_ANALYSIS_PATH, p.module);
         const RunResult r = runProgram(p.fxhost, {"analyze", VEVARA_PLUGIN_PATH, "-q", "--out", path(layout)});
@@ -113,7 +114,7 @@ TEST_F(AnalyzeTest, FindsTheModuleBesideItOrInstalledUnderItsPrefix) {
 TEST_F(AnalyzeTest, WithoutAWorkingModuleFailsInOneLineAndWritesNothing) {
     struct Case {
         const char* layout;
-        const char* module;  // where fxhost expects it
+        const char* module;    // where fxhost expects it
         const char* contents;  // copied there; "" for no file, "-" for an empty one
         const char* why;
     } cases[] = {

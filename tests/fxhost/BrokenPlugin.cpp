@@ -5,8 +5,7 @@
 #if BROKEN_KIND == 1  // no entry symbol at all
 extern "C" __attribute__((visibility("default"))) int notAnEntry() { return 0; }
 #else
-extern "C" __attribute__((visibility("default"))) AEffect* brokenMain(audioMasterCallback)
-    __asm__("main");
+extern "C" __attribute__((visibility("default"))) AEffect* brokenMain(audioMasterCallback) __asm__("main");
 
 extern "C" AEffect* brokenMain(audioMasterCallback) {
 #if BROKEN_KIND == 2  // the entry refuses

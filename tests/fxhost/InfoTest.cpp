@@ -9,10 +9,12 @@ TEST_F(InfoTest, ShowsNameVendorAndProductOnlyWhereThePluginAnswers) {
     RunResult r = run({"info", STANDIN_MANY});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\nname           Many Outs\nvendor         Vevara Tests\nproduct        Stand-ins\n"),
-              std::string::npos) << r.out;
+              std::string::npos)
+        << r.out;
     r = run({"info", STANDIN_MANY, "--json"});
     EXPECT_NE(r.out.find("\"name\": \"Many Outs\",\n  \"vendor\": \"Vevara Tests\",\n  \"product\": \"Stand-ins\","),
-              std::string::npos) << r.out;
+              std::string::npos)
+        << r.out;
 
     // Ours does not answer: the lines are left out, not shown empty.
     r = run({"info", VEVARA_PLUGIN_PATH, "--raw"});

@@ -35,23 +35,29 @@ TEST_F(ListTest, ListsEveryPluginOnceAndReportsTheOneThatCrashed) {
     EXPECT_NE(r.out.find("Zr58  -          -             2/2      " + path("vst/Vevara.so") + "\n"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Std5  Many Outs  Vevara Tests  2/18     " + path("vst/again/many.so") + "\n"),
-              std::string::npos) << r.out;
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
     EXPECT_EQ(r.out.find("mono.so"), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, "fxhost: " + path("vst/again/crashy.so") + ": not listed: the plug-in crashed (SIGSEGV) while scanned\n");
+    EXPECT_EQ(r.err,
+              "fxhost: " + path("vst/again/crashy.so") + ": not listed: the plug-in crashed (SIGSEGV) while scanned\n");
 
     // The same as JSON, which python reads when it is there.
     r = run({"scan", path("vst"), "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"name\": \"Many Outs\", \"vendor\": \"Vevara Tests\", \"product\": \"Stand-ins\", "
                          "\"version\": 1, \"inputs\": 2, \"outputs\": 18"),
-              std::string::npos) << r.out;
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("\"error\": \"the plug-in crashed (SIGSEGV) while scanned\""), std::string::npos) << r.out;
     std::ofstream(path("list.json")) << r.out;
     if (std::system("python3 -c '' 2>/dev/null") == 0) {
         EXPECT_EQ(std::system(("python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
                                "sys.exit(0 if len(d[\"plugins\"])==2 and len(d[\"failed\"])==1 else 1)' " +
-                               shellQuote(path("list.json"))).c_str()), 0) << r.out;
+                               shellQuote(path("list.json")))
+                                  .c_str()),
+                  0)
+            << r.out;
     }
 
     r = run({"list", path("nowhere")});
@@ -72,7 +78,8 @@ TEST_F(ListTest, BarePluginNamesAreLookedUpInThePluginFolders) {
     EXPECT_EQ(r.err.rfind("fxhost: nosuch.so: No such file here or in the plug-in folders (" + path("elsewhere") +
                               ", " + path("vst") + ", ",
                           0),
-              0u) << r.err;
+              0u)
+        << r.err;
     setenv("VST_PATH", saved.c_str(), 1);
 }
 

@@ -15,7 +15,8 @@ Bytes readBytes(const std::string& p) {
 }
 
 void writeBytes(const std::string& p, const Bytes& b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 // The file layout written out by hand, big-endian, so the host's own
@@ -59,9 +60,11 @@ Bytes chunkProgram(float level, const std::string& opaque, const char* id = "Chn
 
 TEST_F(PresetTest, SavedSettingsRenderTheSameWhenLoaded) {
     writeSound(path("in.wav"), testSignal(2, 6000));
-    const std::vector<std::string> settings = {"--program", "3", "--param", "Filter Type=band pass", "--param",
-                                               "Cutoff=1000 Hz", "--param", "Disto Type=fuzz exp", "--param",
-                                               "Threshold=0.4"};
+    const std::vector<std::string> settings = {"--program", "3",
+                                               "--param",   "Filter Type=band pass",
+                                               "--param",   "Cutoff=1000 Hz",
+                                               "--param",   "Disto Type=fuzz exp",
+                                               "--param",   "Threshold=0.4"};
     auto withSettings = [&](std::vector<std::string> args) {
         args.insert(args.end(), settings.begin(), settings.end());
         return args;
@@ -111,8 +114,8 @@ TEST_F(PresetTest, ParameterFilesHaveTheDocumentedLayout) {
 TEST_F(PresetTest, ChunksRoundTripByteForByteAndReachThePlugin) {
     Layout bankBody;
     bankBody.code("FBCh").i32(2).code("Chnk").i32(3).i32(3).i32(2).zeros(124).i32(7).raw("a\0b\xff\x01xyz", 7);
-    const std::pair<const char*, Bytes> files[] = {
-        {"fxp", chunkProgram(0.25f, std::string("opaque\0\xfe state", 14))}, {"fxb", bankBody.file()}};
+    const std::pair<const char*, Bytes> files[] = {{"fxp", chunkProgram(0.25f, std::string("opaque\0\xfe state", 14))},
+                                                   {"fxb", bankBody.file()}};
     for (const auto& [ext, bytes] : files) {
         writeBytes(path(std::string("in.") + ext), bytes);
         const std::string out = path(std::string("out.") + ext);
@@ -123,7 +126,8 @@ TEST_F(PresetTest, ChunksRoundTripByteForByteAndReachThePlugin) {
     // The program chunk carries Level: a quarter of the input comes out.
     const Sound in = testSignal(2, 500);
     writeSound(path("in.wav"), in);
-    ASSERT_EQ(run({"render", CHUNK_PLUGIN, path("in.wav"), path("out.wav"), "-q", "--preset", path("in.fxp")}).status, 0);
+    ASSERT_EQ(run({"render", CHUNK_PLUGIN, path("in.wav"), path("out.wav"), "-q", "--preset", path("in.fxp")}).status,
+              0);
     const Sound out = readSound(path("out.wav"));
     ASSERT_EQ(out.samples.size(), in.samples.size());
     for (size_t i = 0; i < in.samples.size(); ++i)
@@ -137,9 +141,9 @@ TEST_F(PresetTest, EachPluginOfAChainGetsItsOwnPresetAndProgram) {
     RunResult r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("alone.wav"), "-q", "--preset",
                        path("ours.fxp"), "--program", "Init 2"});
     ASSERT_EQ(r.status, 0) << r.err;
-    r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("chain.wav"), "--chain", CHUNK_PLUGIN,
-             "--preset", "2:" + path("quarter.fxp"), "--program", "2:bright lead", "--preset", "1:" + path("ours.fxp"),
-             "--program", "Init 2"});
+    r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("chain.wav"), "--chain", CHUNK_PLUGIN, "--preset",
+             "2:" + path("quarter.fxp"), "--program", "2:bright lead", "--preset", "1:" + path("ours.fxp"), "--program",
+             "Init 2"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\nprogram   1: 2 (Init 2)\nprogram   2: 0 (Bright lead)\n"), std::string::npos) << r.out;
     const Sound alone = readSound(path("alone.wav")), chain = readSound(path("chain.wav"));
@@ -158,7 +162,8 @@ TEST_F(PresetTest, ForeignPresetsAreRefusedUnlessForced) {
     RunResult r = run({"info", CHUNK_PLUGIN, "--preset", path("ours.fxp")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("ours.fxp: made for plug-in ID Zr58, not this one's Chnk (--force loads it anyway)"),
-              std::string::npos) << r.err;
+              std::string::npos)
+        << r.err;
     r = run({"info", VEVARA_PLUGIN_PATH, "--preset", path("chunk.fxp")});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("holds a chunk"), std::string::npos) << r.err;
@@ -186,7 +191,8 @@ TEST_F(PresetTest, DamagedFilesAreRefusedWithTheReason) {
         {"empty", {}, "not a preset file"},
         {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, "not a preset file"},
         {"cut in the header", Bytes(good.begin(), good.begin() + 40), "truncated: the header announces"},
-        {"cut in the chunk", with(Bytes(good.begin(), good.end() - 1), 4, {0, 0, 0, static_cast<unsigned char>(good.size() - 9)}),
+        {"cut in the chunk",
+         with(Bytes(good.begin(), good.end() - 1), 4, {0, 0, 0, static_cast<unsigned char>(good.size() - 9)}),
          "truncated: chunk needs 9 bytes, 8 left"},
         {"size beyond the file", with(good, 4, {0x10, 0, 0, 0}), "truncated: the header announces 268435456 bytes"},
         {"unknown kind", with(good, 8, {'F', 'x', 'Z', 'z'}), "kind 'FxZz'"},

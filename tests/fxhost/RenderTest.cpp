@@ -57,10 +57,10 @@ bool sameBits(const Sound& a, const Sound& b) {
 // Band pass into fuzz atan: stateful filter and an adaptive stage, so any
 // difference in blocks, order or mode shows in the bits.
 const std::vector<std::string> kCharacter = {"--param", "Filter Type=0.5", "--param", "cutoff=0.55",
-                                             "--param", " q factor =0.6", "--param", "3=0.25",
-                                             "--param", "Threshold=0.4", "--param", "5=0.45"};
-const std::vector<std::pair<int, float>> kCharacterParams = {{0, 0.5f}, {1, 0.55f}, {2, 0.6f},
-                                                             {3, 0.25f}, {4, 0.4f}, {5, 0.45f}};
+                                             "--param", " q factor =0.6",  "--param", "3=0.25",
+                                             "--param", "Threshold=0.4",   "--param", "5=0.45"};
+const std::vector<std::pair<int, float>> kCharacterParams = {{0, 0.5f},  {1, 0.55f}, {2, 0.6f},
+                                                             {3, 0.25f}, {4, 0.4f},  {5, 0.45f}};
 
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -77,8 +77,12 @@ TEST_F(RenderTest, EqualsDrivingThePluginDirectlyForEveryBlockSizeAndMode) {
     struct Case {
         std::vector<std::string> extra;
     };
-    const Case cases[] = {{{}}, {{"--block", "1"}}, {{"--block", "7"}}, {{"--block", "4096"}},
-                          {{"--accumulate"}}, {{"--accumulate", "--block", "7"}}};
+    const Case cases[] = {{{}},
+                          {{"--block", "1"}},
+                          {{"--block", "7"}},
+                          {{"--block", "4096"}},
+                          {{"--accumulate"}},
+                          {{"--accumulate", "--block", "7"}}};
     for (const Case& c : cases) {
         auto args = concat({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "--quiet"}, kCharacter);
         args = concat(args, c.extra);
@@ -91,8 +95,8 @@ TEST_F(RenderTest, EqualsDrivingThePluginDirectlyForEveryBlockSizeAndMode) {
 TEST_F(RenderTest, MonoFeedsBothInputsAndTailAddsSilenceAfterTheInput) {
     const Sound mono = testSignal(1, 4410);
     writeSound(path("mono.wav"), mono);
-    RunResult r = run(concat({"render", VEVARA_PLUGIN_PATH, path("mono.wav"), path("out.wav"), "--quiet",
-                              "--tail", "0.5"}, kCharacter));
+    RunResult r = run(concat(
+        {"render", VEVARA_PLUGIN_PATH, path("mono.wav"), path("out.wav"), "--quiet", "--tail", "0.5"}, kCharacter));
     ASSERT_EQ(r.status, 0) << r.err;
     Sound out = readSound(path("out.wav"));
     Sound padded = mono;
@@ -101,18 +105,21 @@ TEST_F(RenderTest, MonoFeedsBothInputsAndTailAddsSilenceAfterTheInput) {
 }
 
 TEST_F(RenderTest, ProgramComesBeforeParametersAndBothReachThePlugin) {
-    RunResult r = run({"info", VEVARA_PLUGIN_PATH, "--json", "--program", "3", "--param", "CUTOFF=0.25",
-                       "--param", "4=0.5"});
+    RunResult r =
+        run({"info", VEVARA_PLUGIN_PATH, "--json", "--program", "3", "--param", "CUTOFF=0.25", "--param", "4=0.5"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"currentProgram\": 3"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"name\": \"Cutoff\", \"label\": \"Hz\", \"value\": 0.25, \"display\": \"766\""),
-              std::string::npos) << r.out;
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("\"name\": \"Threshold\", \"label\": \"%\", \"value\": 0.5, \"display\": \"50\""),
-              std::string::npos) << r.out;
+              std::string::npos)
+        << r.out;
 
     // Gain 0 silences the output, unless a later program change resets it.
     writeSound(path("in.wav"), testSignal(2, 2000));
-    r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "-q", "--program", "0", "--param", "gain=0"});
+    r = run(
+        {"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "-q", "--program", "0", "--param", "gain=0"});
     ASSERT_EQ(r.status, 0) << r.err;
     for (float v : readSound(path("out.wav")).samples)
         ASSERT_EQ(v, 0.0f);
@@ -129,9 +136,10 @@ TEST_F(RenderTest, InfoShowsRawTextsOnRequestAndValidJson) {
     RunResult json = run({"info", VEVARA_PLUGIN_PATH, "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
     std::ofstream(path("info.json")) << json.out;
-    const std::string check = "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
-                              "sys.exit(0 if len(d[\"parameters\"])==6 and len(d[\"programs\"])==16 else 1)' " +
-                              shellQuote(path("info.json"));
+    const std::string check =
+        "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+        "sys.exit(0 if len(d[\"parameters\"])==6 and len(d[\"programs\"])==16 else 1)' " +
+        shellQuote(path("info.json"));
     if (std::system("python3 -c '' 2>/dev/null") == 0) {
         EXPECT_EQ(std::system(check.c_str()), 0) << json.out;
     }

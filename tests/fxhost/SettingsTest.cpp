@@ -88,7 +88,9 @@ TEST_F(SettingsTest, UnknownValuesAndUnclearNamesAreUsageErrors) {
     };
     const std::string ours = VEVARA_PLUGIN_PATH, chunky = CHUNK_PLUGIN;
     const Case cases[] = {
-        {ours, {"--param", "Cutoff=5 Hz"}, "Cutoff=5 Hz: no value of 'Cutoff' shows '5 Hz' (it shows 104 Hz to 20000 Hz)"},
+        {ours,
+         {"--param", "Cutoff=5 Hz"},
+         "Cutoff=5 Hz: no value of 'Cutoff' shows '5 Hz' (it shows 104 Hz to 20000 Hz)"},
         {ours, {"--param", "Cutoff=1.5"}, "(it shows 104 Hz to 20000 Hz)"},
         {ours, {"--param", "Cutoff=1 V"}, "(its unit is Hz; it shows 104 Hz to 20000 Hz)"},
         {ours, {"--param", "Disto Type=fuzz"}, "(it shows soft, fuzz atan, fuzz exp, anarchik)"},

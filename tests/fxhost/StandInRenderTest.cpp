@@ -60,7 +60,8 @@ TEST_F(StandInRenderTest, DelayReportedOnceRunningIsShownAndCompensated) {
 TEST_F(StandInRenderTest, OneInputPluginRunsOnceForEveryChannelOrOnTheirMean) {
     const Sound in = testSignal(2, 3000);
     writeSound(path("in.wav"), in);
-    RunResult r = run({"render", STANDIN_MONO, path("in.wav"), path("out.wav"), "--param", "Gain=0.3", "--block", "100"});
+    RunResult r =
+        run({"render", STANDIN_MONO, path("in.wav"), path("out.wav"), "--param", "Gain=0.3", "--block", "100"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("one instance per channel (2)"), std::string::npos) << r.err;
     const Sound out = readSound(path("out.wav"));
@@ -113,8 +114,8 @@ TEST_F(StandInRenderTest, AutomationIsLinearAndAppliedBetweenSubBlocks) {
         int step;
     };
     for (const Case& c : {Case{{}, 32}, Case{{"--automation-step", "10", "--block", "64"}, 10}}) {
-        std::vector<std::string> args = {"render", STANDIN_MONO, path("in.wav"), path("out.wav"), "-q",
-                                         "--param", "Gain=0.9", "--automate", "Gain=0.5:0.2, 1.5:0.7"};
+        std::vector<std::string> args = {"render",  STANDIN_MONO, path("in.wav"), path("out.wav"),        "-q",
+                                         "--param", "Gain=0.9",   "--automate",   "Gain=0.5:0.2, 1.5:0.7"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const RunResult r = run(args);
         ASSERT_EQ(r.status, 0) << r.err;

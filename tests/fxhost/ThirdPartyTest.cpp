@@ -21,8 +21,8 @@ TEST_F(ThirdPartyTest, InfoListsParametersAndRenderGivesFiniteAudio) {
     EXPECT_NE(info.out.find("\nvendor         Damien Zammit\n"), std::string::npos) << info.out;
 
     writeSound(path("in.wav"), testSignal(1, 20000));
-    RunResult r = run({"render", kEq, path("in.wav"), path("out.wav"), "-q", "--param", "boost/cut 1=0.9",
-                       "--block", "333"});
+    RunResult r =
+        run({"render", kEq, path("in.wav"), path("out.wav"), "-q", "--param", "boost/cut 1=0.9", "--block", "333"});
     ASSERT_EQ(r.status, 0) << r.err;
     Sound out = readSound(path("out.wav"));
     ASSERT_EQ(out.frames(), 20000);

@@ -21,10 +21,10 @@ TEST(WavFormat, PlainWavOnlyForAKnownLengthThatFits) {
         int major;
     } cases[] = {
         {SF_FORMAT_FLOAT, 2, 60 * 44100, SF_FORMAT_WAV},
-        {SF_FORMAT_FLOAT, 2, 0, SF_FORMAT_RF64},                    // unknown length
+        {SF_FORMAT_FLOAT, 2, 0, SF_FORMAT_RF64},                       // unknown length
         {SF_FORMAT_FLOAT, 2, fourGiB / 8 - (1 << 20), SF_FORMAT_WAV},  // just under
-        {SF_FORMAT_FLOAT, 2, fourGiB / 8, SF_FORMAT_RF64},           // exactly 4 GiB of samples
-        {SF_FORMAT_PCM_16, 2, fourGiB / 8, SF_FORMAT_WAV},           // half the bytes
+        {SF_FORMAT_FLOAT, 2, fourGiB / 8, SF_FORMAT_RF64},             // exactly 4 GiB of samples
+        {SF_FORMAT_PCM_16, 2, fourGiB / 8, SF_FORMAT_WAV},             // half the bytes
         {SF_FORMAT_PCM_24, 18, fourGiB / 54 + 1, SF_FORMAT_RF64},
         {SF_FORMAT_FLOAT, 2, 0x7FFFFFFFFFFFFFFFLL, SF_FORMAT_RF64},  // a stream's "endless"
     };

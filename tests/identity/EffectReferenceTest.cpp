@@ -3,8 +3,8 @@
 // writes, program changes and resets between processing calls.
 #include <algorithm>
 
-#include "support/ClassicHost.h"
 #include "VevaraRivarrtion.h"
+#include "support/ClassicHost.h"
 #include "support/ReferenceEffect.h"
 
 namespace {
@@ -17,8 +17,7 @@ TEST(ReferenceIdentity, RandomBlocksAndParameterChanges) {
             ReferenceEffect ref;
             std::uniform_real_distribution<float> unit(0.0f, 1.0f);
             std::uniform_real_distribution<float> wide(-0.5f, 1.5f);
-            std::uniform_int_distribution<int> blockSize(0, 300), paramIndex(0, 5), program(0, 15),
-                action(0, 19);
+            std::uniform_int_distribution<int> blockSize(0, 300), paramIndex(0, 5), program(0, 15), action(0, 19);
             const float choices[] = {0.1f, 0.3f, 0.6f, 0.9f};
 
             for (int block = 0; block < 400; ++block) {
@@ -26,8 +25,10 @@ TEST(ReferenceIdentity, RandomBlocksAndParameterChanges) {
                 if (what < 12) {
                     const int index = paramIndex(rng);
                     float value = what < 9 ? unit(rng) : wide(rng);
-                    if ((index == 0 || index == 3) && what < 6) value = choices[what % 4];
-                    if (index == 2 && what == 0) value = 0.0f;
+                    if ((index == 0 || index == 3) && what < 6)
+                        value = choices[what % 4];
+                    if (index == 2 && what == 0)
+                        value = 0.0f;
                     p.set(index, value);
                     ref.set(index, value);
                 } else if (what < 14) {
@@ -40,8 +41,8 @@ TEST(ReferenceIdentity, RandomBlocksAndParameterChanges) {
                 }
 
                 const size_t frames = static_cast<size_t>(blockSize(rng));
-                const Stereo in = noise(frames, seed * 100000u + static_cast<uint32_t>(block),
-                                        block % 3 == 0 ? 0.05f : 1.0f);
+                const Stereo in =
+                    noise(frames, seed * 100000u + static_cast<uint32_t>(block), block % 3 == 0 ? 0.05f : 1.0f);
                 Stereo out = accumulate ? noise(frames, static_cast<uint32_t>(block), 0.5f) : Stereo(frames, 9.0f);
                 Stereo expected = out;
                 if (accumulate)
@@ -50,8 +51,8 @@ TEST(ReferenceIdentity, RandomBlocksAndParameterChanges) {
                     p.replace(in, out);
                 for (size_t i = 0; i < frames; ++i)
                     ref.frameInto(in.left[i], in.right[i], expected.left[i], expected.right[i], accumulate);
-                ASSERT_TRUE(out == expected) << "seed " << seed << " block " << block
-                                             << (accumulate ? " accumulating" : " replacing");
+                ASSERT_TRUE(out == expected)
+                    << "seed " << seed << " block " << block << (accumulate ? " accumulating" : " replacing");
             }
         }
     }

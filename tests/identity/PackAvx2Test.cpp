@@ -25,12 +25,14 @@ void stageLanesOnAvx2();
 }  // namespace
 
 TEST(PackAvx2, PackedSineAndExpRoundLikeTheLibrary) {
-    if (!audioPathRuns(AudioPath::avx2)) GTEST_SKIP() << "no AVX2 here";
+    if (!audioPathRuns(AudioPath::avx2))
+        GTEST_SKIP() << "no AVX2 here";
     atEveryX87Precision([] { packedMathOnAvx2(); });
 }
 
 TEST(PackAvx2, StageLanesMatchScalarForms) {
-    if (!audioPathRuns(AudioPath::avx2)) GTEST_SKIP() << "no AVX2 here";
+    if (!audioPathRuns(AudioPath::avx2))
+        GTEST_SKIP() << "no AVX2 here";
     atEveryX87Precision([] { stageLanesOnAvx2(); });
 }
 

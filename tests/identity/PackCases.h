@@ -32,8 +32,7 @@ inline bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) ==
 // Runs `lanes` over n-frame groups of `values` (left, right per frame)
 // beside `twin.processPair` (through `pair`), comparing every output.
 template <class P, class Lanes, class Twin, class Pair>
-void expectSameAsProcessPair(Lanes& lanes, Twin& twin, const std::vector<float>& values, Pair pair)
-{
+void expectSameAsProcessPair(Lanes& lanes, Twin& twin, const std::vector<float>& values, Pair pair) {
     const size_t frames = values.size() / 2;
     for (size_t i = 0; i < frames; i += P::frames) {
         const int count = static_cast<int>(std::min<size_t>(P::frames, frames - i));
@@ -56,21 +55,19 @@ void expectSameAsProcessPair(Lanes& lanes, Twin& twin, const std::vector<float>&
 
 // The peaks and reciprocals a fuzz stage carries to the next stretch.
 template <class Stage>
-void expectSamePeaks(const Stage& stage, const Stage& twin)
-{
+void expectSamePeaks(const Stage& stage, const Stage& twin) {
     EXPECT_EQ(std::memcmp(&stage.inPeakLeft, &twin.inPeakLeft, 10 * sizeof(float)), 0) << "state after the run";
 }
 
 template <class P>
-void expectPackedSineAndExpRoundLikeTheLibrary()
-{
+void expectPackedSineAndExpRoundLikeTheLibrary() {
     constexpr int lanes = 2 * P::frames;
     std::mt19937_64 rng(11);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     std::uniform_int_distribution<int> binade(0, 40), period(-80000, 80000);
     const double twoPi = 2.0 * 3.14159265358979323846;
-    std::vector<double> sineArguments = {0.0, -0.0, 0x1p19, -0x1p19, 0x1.0000000000001p19, 1e300, 3.0e-300,
-                                         std::nan("")};
+    std::vector<double> sineArguments = {0.0,   -0.0,     0x1p19,      -0x1p19, 0x1.0000000000001p19,
+                                         1e300, 3.0e-300, std::nan("")};
     std::vector<double> exponents = {0.0, -0.0, -700.0, -700.0000000001, -37.9, -1e-300, std::nan("")};
     for (int i = 0; i < 200000; ++i) {
         // A float, scaled into a random binade, and the midpoint above it.
@@ -109,8 +106,7 @@ void expectPackedSineAndExpRoundLikeTheLibrary()
 
 // Inputs a sine fold turns into arguments at and around multiples of pi,
 // where the result is tiny and its float depends on the last bits.
-inline std::vector<float> nearMultiplesOfPi(float sineScale)
-{
+inline std::vector<float> nearMultiplesOfPi(float sineScale) {
     std::vector<float> v;
     for (int k = -60; k <= 60; ++k) {
         const float x = static_cast<float>(k * 3.14159265358979323846 / static_cast<double>(sineScale));
@@ -126,8 +122,7 @@ inline std::vector<float> nearMultiplesOfPi(float sineScale)
 }
 
 template <class P>
-void expectStageLanesMatchScalarForms()
-{
+void expectStageLanesMatchScalarForms() {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -185,7 +180,8 @@ void expectStageLanesMatchScalarForms()
             AtanFuzzStage stage, twin;
             {
                 typename AtanFuzzStage::template Lanes<P> lanes(stage, atomicDrive);
-                expectSameAsProcessPair<P>(lanes, twin, frames, [&](float l, float r) { twin.processPair(l, r, drive); });
+                expectSameAsProcessPair<P>(lanes, twin, frames,
+                                           [&](float l, float r) { twin.processPair(l, r, drive); });
             }
             expectSamePeaks(stage, twin);
         }
@@ -205,7 +201,8 @@ void expectStageLanesMatchScalarForms()
             ExpFuzzStage stage, twin;
             {
                 typename ExpFuzzStage::template Lanes<P> lanes(stage, atomicDrive);
-                expectSameAsProcessPair<P>(lanes, twin, frames, [&](float l, float r) { twin.processPair(l, r, drive); });
+                expectSameAsProcessPair<P>(lanes, twin, frames,
+                                           [&](float l, float r) { twin.processPair(l, r, drive); });
             }
             expectSamePeaks(stage, twin);
         }

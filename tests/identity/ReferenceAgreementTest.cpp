@@ -10,9 +10,9 @@
 #include "BiquadFilter.h"
 #include "ExpFuzzStage.h"
 #include "SoftClipStage.h"
-#include "support/ReferenceChain.h"
 #include "support/Bits.h"
 #include "support/FrameByFrame.h"
+#include "support/ReferenceChain.h"
 
 namespace {
 
@@ -20,8 +20,7 @@ namespace {
 // random signal levels (down to subnormal, up past the clip levels), random
 // redesigns, thresholds (also outside [0, 1]), drives and resets between
 // frames. Every output must agree bit for bit.
-TEST(ReferenceAgreement, RealChainMatchesLiteralChainBitForBit)
-{
+TEST(ReferenceAgreement, RealChainMatchesLiteralChainBitForBit) {
     std::mt19937 rng(20240611);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     std::uniform_real_distribution<float> logF(std::log(104.4f), std::log(20000.08f));
@@ -82,22 +81,20 @@ TEST(ReferenceAgreement, RealChainMatchesLiteralChainBitForBit)
         refAtan.processPair(ryl, ryr, drive);
         refExp.processPair(ryl, ryr, drive);
 
-        const bool same = bitsOf(yl) == bitsOf(ryl) && bitsOf(yr) == bitsOf(ryr)
-                          && bitsOf(softOut.left) == bitsOf(refSoft.outLeft)
-                          && bitsOf(softOut.right) == bitsOf(refSoft.outRight)
-                          && bitsOf(anarchikOut.left) == bitsOf(refAnarchik.outLeft)
-                          && bitsOf(anarchikOut.right) == bitsOf(refAnarchik.outRight)
-                          && bitsOf(atanOut.left) == bitsOf(refAtan.outLeft)
-                          && bitsOf(atanOut.right) == bitsOf(refAtan.outRight)
-                          && bitsOf(expOut.left) == bitsOf(refExp.outLeft)
-                          && bitsOf(expOut.right) == bitsOf(refExp.outRight);
+        const bool same =
+            bitsOf(yl) == bitsOf(ryl) && bitsOf(yr) == bitsOf(ryr) && bitsOf(softOut.left) == bitsOf(refSoft.outLeft) &&
+            bitsOf(softOut.right) == bitsOf(refSoft.outRight) &&
+            bitsOf(anarchikOut.left) == bitsOf(refAnarchik.outLeft) &&
+            bitsOf(anarchikOut.right) == bitsOf(refAnarchik.outRight) &&
+            bitsOf(atanOut.left) == bitsOf(refAtan.outLeft) && bitsOf(atanOut.right) == bitsOf(refAtan.outRight) &&
+            bitsOf(expOut.left) == bitsOf(refExp.outLeft) && bitsOf(expOut.right) == bitsOf(refExp.outRight);
         if (!same && ++mismatches <= 5)
             ADD_FAILURE() << "frame " << frame << " filter " << yl << "/" << ryl << " soft " << softOut.left << "/"
                           << refSoft.outLeft << " anarchik " << anarchikOut.left << "/" << refAnarchik.outLeft
-                          << " atan " << atanOut.left << "/" << refAtan.outLeft << " exp " << expOut.left
-                          << "/" << refExp.outLeft;
+                          << " atan " << atanOut.left << "/" << refAtan.outLeft << " exp " << expOut.left << "/"
+                          << refExp.outLeft;
     }
     EXPECT_EQ(mismatches, 0);
 }
 
-} // namespace
+}  // namespace

@@ -34,7 +34,8 @@ void atEveryX87Precision(Body body) {
         EXPECT_EQ(x87Control(), cw);
         EXPECT_EQ(mxcsr(), sse);
         setX87Control(saved);
-        if (testing::Test::HasFatalFailure()) return;
+        if (testing::Test::HasFatalFailure())
+            return;
     }
 }
 #else

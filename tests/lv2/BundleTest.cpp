@@ -22,8 +22,7 @@ TEST(Bundle, PluginIsAStereoDistortionNeedingNoFeature) {
     Lv2World& world = Lv2World::get();
     const LilvPlugin* plugin = world.plugin();
     EXPECT_EQ(text(lilv_plugin_get_name(plugin)), "Vevara Rivarrtion");
-    EXPECT_TRUE(lilv_world_ask(world.world(), node(pluginUri),
-                               node("http://www.w3.org/1999/02/22-rdf-syntax-ns#type"),
+    EXPECT_TRUE(lilv_world_ask(world.world(), node(pluginUri), node("http://www.w3.org/1999/02/22-rdf-syntax-ns#type"),
                                node(std::string(lv2) + "DistortionPlugin")));
     // lv2:inPlaceBroken would be a required feature.
     LilvNodes* required = lilv_plugin_get_required_features(plugin);
@@ -70,18 +69,23 @@ TEST(Bundle, ControlPortsFollowTheParameterTable) {
         EXPECT_EQ(text(lilv_port_get(plugin, port, node(std::string(units) + "unit"))),
                   row.unit ? std::string(units) + row.unit : "<none>");
         std::vector<std::string> properties;
-        if (row.integer) properties.push_back(std::string(lv2) + "integer");
-        if (row.enumeration) properties.push_back(std::string(lv2) + "enumeration");
-        if (row.logarithmic) properties.emplace_back("http://lv2plug.in/ns/ext/port-props#logarithmic");
+        if (row.integer)
+            properties.push_back(std::string(lv2) + "integer");
+        if (row.enumeration)
+            properties.push_back(std::string(lv2) + "enumeration");
+        if (row.logarithmic)
+            properties.emplace_back("http://lv2plug.in/ns/ext/port-props#logarithmic");
         LilvNodes* declared = lilv_port_get_properties(plugin, port);
         EXPECT_EQ(lilv_nodes_size(declared), properties.size());
         lilv_nodes_free(declared);
-        for (const std::string& p : properties) EXPECT_TRUE(lilv_port_has_property(plugin, port, node(p))) << p;
+        for (const std::string& p : properties)
+            EXPECT_TRUE(lilv_port_has_property(plugin, port, node(p))) << p;
 
         std::map<float, std::string> choices, expected;
-        for (int32_t k = 0; k < row.choiceCount; ++k) expected[static_cast<float>(k)] = row.choices[k];
+        for (int32_t k = 0; k < row.choiceCount; ++k)
+            expected[static_cast<float>(k)] = row.choices[k];
         LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
-        LILV_FOREACH (scale_points, it, points) {
+        LILV_FOREACH(scale_points, it, points) {
             const LilvScalePoint* point = lilv_scale_points_get(points, it);
             choices[lilv_node_as_float(lilv_scale_point_get_value(point))] =
                 lilv_node_as_string(lilv_scale_point_get_label(point));

@@ -44,17 +44,20 @@ private:
         lilv_node_free(path);
         lilv_world_load_all(w);
         p = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(w), uri(pluginUri));
-        if (p == nullptr) throw std::runtime_error(std::string("lilv finds no ") + pluginUri);
+        if (p == nullptr)
+            throw std::runtime_error(std::string("lilv finds no ") + pluginUri);
         uridMap = {this, [](LV2_URID_Map_Handle self, const char* text) -> LV2_URID {
                        auto& names = static_cast<Lv2World*>(self)->uridNames;
                        for (size_t i = 0; i < names.size(); ++i)
-                           if (names[i] == text) return static_cast<LV2_URID>(i + 1);
+                           if (names[i] == text)
+                               return static_cast<LV2_URID>(i + 1);
                        names.emplace_back(text);
                        return static_cast<LV2_URID>(names.size());
                    }};
     }
     ~Lv2World() {
-        for (LilvNode* n : nodes) lilv_node_free(n);
+        for (LilvNode* n : nodes)
+            lilv_node_free(n);
         lilv_world_free(w);
     }
 
@@ -70,8 +73,10 @@ class Lv2Effect {
 public:
     explicit Lv2Effect(double rate = 44100.0) {
         instance = lilv_plugin_instantiate(Lv2World::get().plugin(), rate, nullptr);
-        if (instance == nullptr) throw std::runtime_error("instantiate failed");
-        for (uint32_t i = 0; i < controlPortCount; ++i) lilv_instance_connect_port(instance, i, &controls[i]);
+        if (instance == nullptr)
+            throw std::runtime_error("instantiate failed");
+        for (uint32_t i = 0; i < controlPortCount; ++i)
+            lilv_instance_connect_port(instance, i, &controls[i]);
         lilv_instance_activate(instance);
     }
     ~Lv2Effect() {
@@ -120,7 +125,7 @@ inline std::vector<Preset> factoryPresets() {
     target.floatType = map->map(map->handle, "http://lv2plug.in/ns/ext/atom#Float");
     std::vector<Preset> found;
     LilvNodes* related = lilv_plugin_get_related(world.plugin(), world.uri("http://lv2plug.in/ns/ext/presets#Preset"));
-    LILV_FOREACH (nodes, it, related) {
+    LILV_FOREACH(nodes, it, related) {
         const LilvNode* uri = lilv_nodes_get(related, it);
         lilv_world_load_resource(world.world(), uri);
         LilvState* state = lilv_state_new_from_world(world.world(), map, uri);
@@ -150,10 +155,13 @@ inline float classicValueOf(uint32_t port, float value) {
     const double x = std::min(std::max(value, parameters[port].minimum), parameters[port].maximum);
     switch (port) {
     case filterTypePort:
-    case distoTypePort: return static_cast<float>(std::round(x) * 0.25);
+    case distoTypePort:
+        return static_cast<float>(std::round(x) * 0.25);
     case cutoffPort:
         return std::min(1.0f, std::max(0.0f, static_cast<float>(std::log(x + 290.0) / 3.940517 - 1.5169)));
-    case gainPort: return x <= -90.0 ? 0.0f : static_cast<float>(std::pow(10.0, x / 20.0) / 2.0);
-    default: return static_cast<float>(x / 100.0);
+    case gainPort:
+        return x <= -90.0 ? 0.0f : static_cast<float>(std::pow(10.0, x / 20.0) / 2.0);
+    default:
+        return static_cast<float>(x / 100.0);
     }
 }

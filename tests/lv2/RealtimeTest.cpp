@@ -10,7 +10,8 @@ namespace {
 TEST(Lv2Realtime, RunAllocatesNothingAndTakesNoLock) {
     // The plug-in's own operator new is private to it: only the C
     // allocator beneath it shows.
-    if (!realtime_probe::seesMallocAndLocks()) GTEST_SKIP() << "a sanitizer owns the allocator";
+    if (!realtime_probe::seesMallocAndLocks())
+        GTEST_SKIP() << "a sanitizer owns the allocator";
     std::mutex mutex;
     realtime_probe::open();
     void* volatile p = std::malloc(16);  // volatile: not elided
@@ -51,7 +52,8 @@ TEST(Lv2Realtime, RunAllocatesNothingAndTakesNoLock) {
 // Whichever of instantiate's allocations fails, the answer is null: not a
 // crash, not a half-built instance.
 TEST(Lv2Realtime, InstantiateAnswersNullWheneverAnAllocationFails) {
-    if (!realtime_probe::seesMallocAndLocks()) GTEST_SKIP() << "a sanitizer owns the allocator";
+    if (!realtime_probe::seesMallocAndLocks())
+        GTEST_SKIP() << "a sanitizer owns the allocator";
     LilvInstance* loaded = lilv_plugin_instantiate(Lv2World::get().plugin(), 44100.0, nullptr);
     ASSERT_NE(loaded, nullptr);
     const LV2_Descriptor* descriptor = lilv_instance_get_descriptor(loaded);
@@ -70,7 +72,8 @@ TEST(Lv2Realtime, InstantiateAnswersNullWheneverAnAllocationFails) {
         LV2_Handle handle = descriptor->instantiate(descriptor, 44100.0, "", none);
         realtime_probe::refuseAllocationNumber(0);
         EXPECT_EQ(handle, nullptr) << "allocation " << n << " of " << count << " refused";
-        if (handle) descriptor->cleanup(handle);
+        if (handle)
+            descriptor->cleanup(handle);
     }
     realtime_probe::refuseAllocations(true);
     EXPECT_EQ(descriptor->instantiate(descriptor, 44100.0, "", none), nullptr) << "every allocation refused";

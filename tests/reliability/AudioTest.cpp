@@ -7,8 +7,8 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -20,7 +20,8 @@ enum class Signal { noise, steps, dc };
 constexpr Signal allSignals[] = {Signal::noise, Signal::steps, Signal::dc};
 
 Stereo makeSignal(Signal kind, size_t frames, uint32_t seed) {
-    if (kind == Signal::noise) return noise(frames, seed);
+    if (kind == Signal::noise)
+        return noise(frames, seed);
     Stereo s(frames);
     for (size_t i = 0; i < frames; ++i) {
         if (kind == Signal::dc) {
@@ -66,9 +67,11 @@ Stereo processInBlocks(ClassicHost& host, const Stereo& in, size_t block, bool r
 }
 
 bool sameValues(const Stereo& a, const Stereo& b) {  // +0 and -0 alike
-    if (a.frames() != b.frames()) return false;
+    if (a.frames() != b.frames())
+        return false;
     for (size_t i = 0; i < a.frames(); ++i)
-        if (!(a.left[i] == b.left[i] && a.right[i] == b.right[i])) return false;
+        if (!(a.left[i] == b.left[i] && a.right[i] == b.right[i]))
+            return false;
     return true;
 }
 
@@ -82,11 +85,14 @@ constexpr Setting settings[] = {
 };
 
 void prepare(ClassicHost& host, float rate, bool aroundMains, int32_t block, const Setting& setting) {
-    if (aroundMains) host.dispatch(effMainsChanged, 0, 0);
+    if (aroundMains)
+        host.dispatch(effMainsChanged, 0, 0);
     host.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
     host.dispatch(effSetBlockSize, 0, block);
-    if (aroundMains) host.dispatch(effMainsChanged, 0, 1);
-    for (int32_t i = 0; i < 6; ++i) host.set(i, setting[static_cast<size_t>(i)]);
+    if (aroundMains)
+        host.dispatch(effMainsChanged, 0, 1);
+    for (int32_t i = 0; i < 6; ++i)
+        host.set(i, setting[static_cast<size_t>(i)]);
 }
 
 TEST(Audio, FiniteAndIndependentOfBlockSizeAcrossRatesAndModes) {
@@ -143,9 +149,11 @@ TEST(Audio, EveryParameterCornerStaysFinite) {
     long tailSubnormals = 0, cornersWithTail = 0;
     for (int corner = 0; corner < 15625; ++corner) {
         Setting setting;
-        for (int i = 0, c = corner; i < 6; ++i, c /= 5) setting[static_cast<size_t>(i)] = levels[c % 5];
+        for (int i = 0, c = corner; i < 6; ++i, c /= 5)
+            setting[static_cast<size_t>(i)] = levels[c % 5];
         ClassicHost host;
-        for (int32_t i = 0; i < 6; ++i) host.set(i, setting[static_cast<size_t>(i)]);
+        for (int32_t i = 0; i < 6; ++i)
+            host.set(i, setting[static_cast<size_t>(i)]);
         const Stereo out = processInBlocks(host, in, 64, corner % 2 == 0);
         Tally noisePart, rest;
         noisePart.add(out, 0, noiseIn.frames());
@@ -168,9 +176,16 @@ TEST(Audio, ValuesAtTheEdgesOfTheRangeStayFinite) {
     // In range, but where a mapping divides by something small or lands
     // next to a bound: subnormal and tiny values, values next to the
     // selector bounds and next to 1.
-    const float edges[] = {FLT_TRUE_MIN, 1e-39f, FLT_MIN, 1e-30f, 1e-7f, std::nextafter(0.25f, 0.0f),
-                           std::nextafter(0.5f, 0.0f), std::nextafter(0.5f, 1.0f),
-                           std::nextafter(0.75f, 1.0f), std::nextafter(1.0f, 0.0f)};
+    const float edges[] = {FLT_TRUE_MIN,
+                           1e-39f,
+                           FLT_MIN,
+                           1e-30f,
+                           1e-7f,
+                           std::nextafter(0.25f, 0.0f),
+                           std::nextafter(0.5f, 0.0f),
+                           std::nextafter(0.5f, 1.0f),
+                           std::nextafter(0.75f, 1.0f),
+                           std::nextafter(1.0f, 0.0f)};
     const Stereo in = noise(256, 43);
     for (int32_t index = 0; index < 6; ++index)
         for (float edge : edges)

@@ -12,8 +12,10 @@ namespace {
 class Module {
 public:
     Module() : library(VEVARA_PLUGIN_PATH), entry(library.entry()) {
-        if (!library.loaded()) throw std::runtime_error(library.error());
-        if (entry == nullptr) throw std::runtime_error("no main");
+        if (!library.loaded())
+            throw std::runtime_error(library.error());
+        if (entry == nullptr)
+            throw std::runtime_error("no main");
     }
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
@@ -57,7 +59,8 @@ TEST(Lifecycle, RepeatedLoadOpenProcessClose) {
             host.dispatch(effMainsChanged, 0, 1);
             // Every fresh instance starts from the same state.
             const Stereo out = render(host, in, [](ClassicHost& h) { h.set(3, 0.3f); });
-            if (first.frames() == 0) first = out;
+            if (first.frames() == 0)
+                first = out;
             ASSERT_TRUE(out == first) << "load " << load << " cycle " << cycle;
             host.dispatch(effMainsChanged, 0, 0);
         }

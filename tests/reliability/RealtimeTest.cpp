@@ -34,8 +34,10 @@ void controlBetweenBlocks(ClassicHost& host, int round, std::mt19937& rng) {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     host.set(round % 6, unit(rng));
     host.set(distoTypeParam, static_cast<float>(round % 4) * 0.25f);  // every stage
-    if (round % 37 == 0) host.selectProgram(round % 16);
-    if (round % 97 == 0) host.dispatch(effMainsChanged, 0, round % 2);
+    if (round % 37 == 0)
+        host.selectProgram(round % 16);
+    if (round % 97 == 0)
+        host.dispatch(effMainsChanged, 0, round % 2);
 }
 
 TEST(Realtime, NoAllocationAndNoLockWhileProcessingOrBetweenBlocks) {
@@ -73,7 +75,8 @@ TEST(Realtime, NoAllocationAndNoLockWhileProcessingOrBetweenBlocks) {
 TEST(Realtime, OutOfMemoryAtCreationGivesNull) {
     // Effects come from the C allocator, which the probe sees only with
     // glibc and without sanitizers.
-    if (!realtime_probe::seesMallocAndLocks()) GTEST_SKIP() << "the probe cannot refuse malloc here";
+    if (!realtime_probe::seesMallocAndLocks())
+        GTEST_SKIP() << "the probe cannot refuse malloc here";
     realtime_probe::refuseAllocations(true);
     EffectBase* effect = createEffect(strictHostCallback);
     realtime_probe::refuseAllocations(false);

@@ -4,10 +4,10 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
-#include <optional>
-#include <string>
 #include <limits>
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "support/ClassicHost.h"
@@ -18,12 +18,13 @@ constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
 std::vector<float> hostileValues() {
-    std::vector<float> values = {0.0f, 1.0f, 0.25f, 0.5f, 0.75f, 0.004f, 0.005f, 0.9999999f,
-                                 -0.0f, -0.1f, 1.5f, -1e30f, 1e30f, FLT_MAX, -FLT_MAX,
-                                 FLT_TRUE_MIN, -FLT_TRUE_MIN, FLT_MIN, inf, -inf, nan, -nan};
+    std::vector<float> values = {0.0f,          1.0f,    0.25f, 0.5f,   0.75f, 0.004f,  0.005f,   0.9999999f,
+                                 -0.0f,         -0.1f,   1.5f,  -1e30f, 1e30f, FLT_MAX, -FLT_MAX, FLT_TRUE_MIN,
+                                 -FLT_TRUE_MIN, FLT_MIN, inf,   -inf,   nan,   -nan};
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    for (int i = 0; i < 24; ++i) values.push_back(unit(rng));
+    for (int i = 0; i < 24; ++i)
+        values.push_back(unit(rng));
     return values;
 }
 
@@ -52,7 +53,8 @@ TEST(Texts, TerminatedAndWithinWidthAfterAnyParameterValue) {
             host.set(index, value);
             std::snprintf(context, sizeof context, "parameter %d = %g", index, static_cast<double>(value));
             expectSoundTexts(host, context);
-            if (HasFailure()) return;
+            if (HasFailure())
+                return;
         }
     }
 }
@@ -61,14 +63,16 @@ TEST(Texts, NothingWrittenOrChangedForIndicesOutsideTheParameters) {
     ClassicHost host;
     host.set(1, 0.3f);
     std::array<float, 6> before;
-    for (int32_t i = 0; i < 6; ++i) before[i] = host.get(i);
+    for (int32_t i = 0; i < 6; ++i)
+        before[i] = host.get(i);
     for (int32_t index : {-1, 6, 7, 64, INT32_MIN, INT32_MAX}) {
         host.set(index, 0.5f);
         EXPECT_EQ(host.get(index), 0.0f) << index;
         for (int32_t opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay})
             EXPECT_FALSE(host.text(opcode, index)) << "opcode " << opcode << " index " << index;
     }
-    for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(host.get(i), before[i]) << i;
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(host.get(i), before[i]) << i;
 }
 
 // Hosts probe with null pointers: every text opcode, at every index, in
@@ -81,17 +85,20 @@ TEST(Texts, NullPointersToEveryTextOpcodeChangeNothing) {
         for (int32_t i = 0; i < 6; ++i)
             for (int32_t opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay})
                 texts.push_back(host.text(opcode, i));
-        for (int32_t i = 0; i < 6; ++i) texts.push_back(std::to_string(host.get(i)));
+        for (int32_t i = 0; i < 6; ++i)
+            texts.push_back(std::to_string(host.get(i)));
         return texts;
     };
     for (int32_t program : {0, 3}) {
         host.selectProgram(program);
-        if (program != 0) host.renameProgram("Kept");
+        if (program != 0)
+            host.renameProgram("Kept");
         host.set(cutoffParam, 0.3f);
         const auto before = everything();
-        for (int32_t opcode : {effSetProgramName, effGetProgramName, effGetParamName, effGetParamLabel,
-                               effGetParamDisplay})
-            for (int32_t index = -1; index <= 6; ++index) host.dispatch(opcode, index, 0, nullptr);
+        for (int32_t opcode :
+             {effSetProgramName, effGetProgramName, effGetParamName, effGetParamLabel, effGetParamDisplay})
+            for (int32_t index = -1; index <= 6; ++index)
+                host.dispatch(opcode, index, 0, nullptr);
         EXPECT_EQ(everything(), before) << "program " << program;
     }
 }
@@ -128,7 +135,8 @@ TEST(Programs, NamesAndValuesSurviveRandomSwitchesAndEdits) {
             const int k = program(rng);
             host.selectProgram(k);
             model.current = k;
-            if (k == 0) model.stored[0] = ProgramModel::defaults;
+            if (k == 0)
+                model.stored[0] = ProgramModel::defaults;
             break;
         }
         default: {
@@ -148,7 +156,8 @@ TEST(Programs, NamesAndValuesSurviveRandomSwitchesAndEdits) {
             EXPECT_EQ(host.get(i), i == 2 && expected <= 0.01f ? 0.01f : expected)
                 << "step " << step << " parameter " << i;
         }
-        if (HasFailure()) return;
+        if (HasFailure())
+            return;
     }
     // Every program's name, read by selecting each in turn.
     for (int k = 0; k < 16; ++k) {

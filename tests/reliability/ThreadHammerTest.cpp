@@ -18,20 +18,19 @@ namespace {
 // What one control thread does besides writing parameters.
 struct ControlHabit {
     uint32_t seed;
-    bool readsTexts;        // getParameter, displays, program names
+    bool readsTexts;  // getParameter, displays, program names
     bool switchesPrograms;
-    bool switchesMains;     // effMainsChanged off and on
-    bool writesNonFinite;   // NaN automation must not reach the audio path
+    bool switchesMains;    // effMainsChanged off and on
+    bool writesNonFinite;  // NaN automation must not reach the audio path
 };
 
 const ControlHabit habits[] = {
-    {1, true, true, true, false},     // an editor
-    {2, false, false, false, true},   // automation
-    {3, false, true, false, false},   // a program switcher
+    {1, true, true, true, false},    // an editor
+    {2, false, false, false, true},  // automation
+    {3, false, true, false, false},  // a program switcher
 };
 
-void control(ClassicHost& host, const ControlHabit& habit, std::atomic<bool>& running,
-             std::atomic<long>& writes) {
+void control(ClassicHost& host, const ControlHabit& habit, std::atomic<bool>& running, std::atomic<long>& writes) {
     std::mt19937 rng(habit.seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::uniform_int_distribution<int> index(0, 5), program(0, 15), dice(0, 15);
@@ -49,9 +48,11 @@ void control(ClassicHost& host, const ControlHabit& habit, std::atomic<bool>& ru
         }
         if (habit.switchesPrograms && roll == 1) {
             host.selectProgram(program(rng));
-            if (habit.readsTexts) host.dispatch(effGetProgramName, 0, 0, text);
+            if (habit.readsTexts)
+                host.dispatch(effGetProgramName, 0, 0, text);
         }
-        if (habit.switchesMains && roll == 2) host.dispatch(effMainsChanged, 0, dice(rng) % 2);
+        if (habit.switchesMains && roll == 2)
+            host.dispatch(effMainsChanged, 0, dice(rng) % 2);
     }
 }
 
@@ -80,12 +81,14 @@ TEST(ThreadHammer, ControlThreadsWriteWhileAudioThreadProcesses) {
         }
         host.run(replacing, inputs, outputs, n);
         for (int32_t i = 0; i < n; ++i)
-            nonFinite += !std::isfinite(out.left[static_cast<size_t>(i)]) +
-                         !std::isfinite(out.right[static_cast<size_t>(i)]);
-        if (block > 100000) break;
+            nonFinite +=
+                !std::isfinite(out.left[static_cast<size_t>(i)]) + !std::isfinite(out.right[static_cast<size_t>(i)]);
+        if (block > 100000)
+            break;
     }
     running = false;
-    for (std::thread& t : controls) t.join();
+    for (std::thread& t : controls)
+        t.join();
     EXPECT_EQ(nonFinite, 0);
     EXPECT_GE(writes.load(), 1000);
 }

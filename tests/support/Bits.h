@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-inline std::uint32_t bitsOf(float x)
-{
+inline std::uint32_t bitsOf(float x) {
     std::uint32_t b;
     std::memcpy(&b, &x, sizeof b);
     return b;

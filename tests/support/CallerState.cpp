@@ -35,8 +35,8 @@ bool CallerState::operator==(const CallerState& o) const {
 
 std::string CallerState::describe() const {
     char text[320];
-    std::snprintf(text, sizeof text, "locale %s, point '%s', rounding %d, traps %#x, mxcsr %#x, x87 %#x",
-                  locale, decimalPoint, rounding, enabledTraps, sseControl, x87Control);
+    std::snprintf(text, sizeof text, "locale %s, point '%s', rounding %d, traps %#x, mxcsr %#x, x87 %#x", locale,
+                  decimalPoint, rounding, enabledTraps, sseControl, x87Control);
     return text;
 }
 
@@ -50,7 +50,8 @@ CallerStateCheck::~CallerStateCheck() {
 
 void useHostLocale() {
     static const bool done = [] {
-        if (!std::setlocale(LC_ALL, "C.UTF-8")) std::setlocale(LC_ALL, "C.utf8");
+        if (!std::setlocale(LC_ALL, "C.UTF-8"))
+            std::setlocale(LC_ALL, "C.utf8");
         return true;
     }();
     (void)done;

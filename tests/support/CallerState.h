@@ -11,7 +11,7 @@ struct CallerState {
     char decimalPoint[8];
     int rounding;
     int enabledTraps;
-    unsigned sseControl;     // MXCSR without its sticky status flags
+    unsigned sseControl;  // MXCSR without its sticky status flags
     unsigned short x87Control;
 
     static CallerState capture();

@@ -17,13 +17,15 @@ ClassicHost::ClassicHost(audioMasterCallback callback) {
         CallerStateCheck check("creation");
         object = createEffect(callback);
     }
-    if (object == nullptr) throw std::runtime_error("createEffect returned null");
+    if (object == nullptr)
+        throw std::runtime_error("createEffect returned null");
     effect = object->getAEffect();
 }
 
 ClassicHost::ClassicHost(AEffect* record) : effect(record) {
     useHostLocale();
-    if (effect == nullptr) throw std::runtime_error("no record");
+    if (effect == nullptr)
+        throw std::runtime_error("no record");
 }
 
 EffectBase* ClassicHost::object() { return static_cast<EffectBase*>(effect->object); }
@@ -34,7 +36,8 @@ void ClassicHost::renameProgram(const char* name) {
 }
 
 ClassicHost::~ClassicHost() {
-    if (effect != nullptr) close();
+    if (effect != nullptr)
+        close();
 }
 
 intptr_t ClassicHost::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
@@ -58,14 +61,16 @@ std::optional<std::string> ClassicHost::text(int32_t opcode, int32_t index) {
     dispatch(opcode, index, 0, buffer);
     for (size_t i = textBytes; i < sizeof buffer; ++i) {
         if (buffer[i] != guardByte) {
-            ADD_FAILURE() << "opcode " << opcode << " index " << index << " wrote past its "
-                          << textBytes << "-byte buffer at " << i;
+            ADD_FAILURE() << "opcode " << opcode << " index " << index << " wrote past its " << textBytes
+                          << "-byte buffer at " << i;
             break;
         }
     }
     bool touched = false;
-    for (size_t i = 0; i < textBytes; ++i) touched = touched || buffer[i] != guardByte;
-    if (!touched) return std::nullopt;
+    for (size_t i = 0; i < textBytes; ++i)
+        touched = touched || buffer[i] != guardByte;
+    if (!touched)
+        return std::nullopt;
     const void* end = std::memchr(buffer, 0, textBytes);
     if (end == nullptr) {
         ADD_FAILURE() << "opcode " << opcode << " index " << index << " left an unterminated text";

@@ -15,11 +15,8 @@
 #include "EffectBase.h"
 #include "Stereo.h"
 
-
-
 // Answers the version query like a current host; nothing else.
-intptr_t strictHostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                            float opt);
+intptr_t strictHostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 
 enum Param : int32_t { filterTypeParam, cutoffParam, qFactorParam, distoTypeParam, thresholdParam, gainParam };
 
@@ -41,8 +38,7 @@ public:
     // The object behind the record, for tests that reach past the record.
     EffectBase* object();
 
-    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
-                      float opt = 0.0f);
+    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
     void set(int32_t index, float value);
     float get(int32_t index);
     void selectProgram(intptr_t program) { dispatch(effSetProgram, 0, program); }

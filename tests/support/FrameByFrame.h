@@ -14,8 +14,7 @@ struct StereoFrame {
     float left, right;
 };
 
-inline StereoFrame filterFrame(BiquadFilter& filter, float left, float right)
-{
+inline StereoFrame filterFrame(BiquadFilter& filter, float left, float right) {
     BiquadFilter::Lanes<packs::Scalar> lanes(filter);
     const packs::Scalar::D y = lanes.step(&left, &right);
     return {static_cast<float>(y.l), static_cast<float>(y.r)};
@@ -23,8 +22,7 @@ inline StereoFrame filterFrame(BiquadFilter& filter, float left, float right)
 
 // SoftClipStage, AnarchikStage.
 template <class Stage>
-StereoFrame shapeFrame(Stage& stage, float left, float right)
-{
+StereoFrame shapeFrame(Stage& stage, float left, float right) {
     typename Stage::template Lanes<packs::Scalar> lanes(stage);
     const packs::Scalar::F y = lanes.process(packs::Scalar::pairOf(left, right), 1);
     return {y.l, y.r};
@@ -32,8 +30,7 @@ StereoFrame shapeFrame(Stage& stage, float left, float right)
 
 // AtanFuzzStage, ExpFuzzStage.
 template <class Stage>
-StereoFrame shapeFrame(Stage& stage, float left, float right, float drive)
-{
+StereoFrame shapeFrame(Stage& stage, float left, float right, float drive) {
     const std::atomic<float> atomicDrive{drive};
     typename Stage::template Lanes<packs::Scalar> lanes(stage, atomicDrive);
     const packs::Scalar::F y = lanes.process(packs::Scalar::pairOf(left, right), 1);

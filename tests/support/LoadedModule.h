@@ -19,14 +19,17 @@ public:
     explicit LoadedModule(const char* path) {
 #ifdef _WIN32
         handle = LoadLibraryA(path);
-        if (handle == nullptr) loadError = "LoadLibrary failed, error " + std::to_string(GetLastError());
+        if (handle == nullptr)
+            loadError = "LoadLibrary failed, error " + std::to_string(GetLastError());
 #else
         handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) loadError = dlerror();
+        if (handle == nullptr)
+            loadError = dlerror();
 #endif
     }
     ~LoadedModule() {
-        if (handle == nullptr) return;
+        if (handle == nullptr)
+            return;
 #ifdef _WIN32
         FreeLibrary(handle);
 #else
@@ -41,7 +44,8 @@ public:
 
     // The exported `main`, or null.
     MainProc entry() const {
-        if (handle == nullptr) return nullptr;
+        if (handle == nullptr)
+            return nullptr;
 #ifdef _WIN32
         return reinterpret_cast<MainProc>(reinterpret_cast<void*>(GetProcAddress(handle, "main")));
 #else

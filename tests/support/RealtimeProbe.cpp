@@ -30,23 +30,28 @@ std::atomic<long> untilRefusal{0};  // counts down to the one refused allocation
 
 // Counts the allocation; true when it must fail.
 bool refuse() {
-    if (counting.load(std::memory_order_relaxed)) allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (refusing.load(std::memory_order_relaxed)) return true;
+    if (counting.load(std::memory_order_relaxed))
+        allocationCount.fetch_add(1, std::memory_order_relaxed);
+    if (refusing.load(std::memory_order_relaxed))
+        return true;
     return untilRefusal.load(std::memory_order_relaxed) > 0 && untilRefusal.fetch_sub(1) == 1;
 }
 
 [[maybe_unused]] void countLock() {
-    if (counting.load(std::memory_order_relaxed)) lockCount.fetch_add(1, std::memory_order_relaxed);
+    if (counting.load(std::memory_order_relaxed))
+        lockCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 void* allocate(std::size_t size) {
-    if (refuse()) throw std::bad_alloc();
+    if (refuse())
+        throw std::bad_alloc();
 #ifdef VEVARA_PROBE_LIBC
     void* p = __libc_malloc(size == 0 ? 1 : size);
 #else
     void* p = std::malloc(size == 0 ? 1 : size);
 #endif
-    if (p == nullptr) throw std::bad_alloc();
+    if (p == nullptr)
+        throw std::bad_alloc();
     return p;
 }
 
@@ -99,9 +104,11 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 void* operator new(std::size_t size, std::align_val_t align) {
-    if (refuse()) throw std::bad_alloc();
+    if (refuse())
+        throw std::bad_alloc();
     void* p = allocateAligned(size, align);
-    if (p == nullptr) throw std::bad_alloc();
+    if (p == nullptr)
+        throw std::bad_alloc();
     return p;
 }
 void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
@@ -124,15 +131,18 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { freeAl
 #ifdef VEVARA_PROBE_LIBC
 extern "C" {
 void* malloc(std::size_t size) {
-    if (refuse()) return nullptr;
+    if (refuse())
+        return nullptr;
     return __libc_malloc(size);
 }
 void* calloc(std::size_t n, std::size_t size) {
-    if (refuse()) return nullptr;
+    if (refuse())
+        return nullptr;
     return __libc_calloc(n, size);
 }
 void* realloc(void* p, std::size_t size) {
-    if (refuse()) return nullptr;
+    if (refuse())
+        return nullptr;
     return __libc_realloc(p, size);
 }
 }

@@ -8,8 +8,7 @@
 
 namespace reference {
 
-inline float flush(float x)
-{
+inline float flush(float x) {
     std::uint32_t bits;
     std::memcpy(&bits, &x, 4);
     return (bits & 0x7F800000u) == 0u ? 0.0f : x;
@@ -20,8 +19,7 @@ struct Biquad {
     float twoPi = 6.28318548f;
     float xl[2] = {0, 0}, xr[2] = {0, 0}, yl[2] = {0, 0}, yr[2] = {0, 0};
 
-    void design(float f, float q, float fs, int type)
-    {
+    void design(float f, float q, float fs, int type) {
         float w = (float)((double)f * (double)twoPi / (double)fs);
         float c = (float)std::cos((double)w);
         float s = (float)std::sin((double)w);
@@ -56,13 +54,9 @@ struct Biquad {
         a2 = (float)((double)a2 * (double)r);
     }
 
-    void reset()
-    {
-        xl[0] = xl[1] = xr[0] = xr[1] = yl[0] = yl[1] = yr[0] = yr[1] = 0.0f;
-    }
+    void reset() { xl[0] = xl[1] = xr[0] = xr[1] = yl[0] = yl[1] = yr[0] = yr[1] = 0.0f; }
 
-    float processSample(int channel, float x)
-    {
+    float processSample(int channel, float x) {
         float* xh = channel == 0 ? xl : xr;
         float* yh = channel == 0 ? yl : yr;
         double sum = (double)b2 * (double)xh[1];
@@ -83,20 +77,19 @@ struct Biquad {
 struct Soft {
     float outLeft = 0, outRight = 0, curve = 0, curvePlusOne = 1;
 
-    void setThreshold(float t)
-    {
-        if (std::isnan(t) || t < 0.0f) t = 0.0f;
-        if (t > 1.0f) t = 1.0f;
+    void setThreshold(float t) {
+        if (std::isnan(t) || t < 0.0f)
+            t = 0.0f;
+        if (t > 1.0f)
+            t = 1.0f;
         float k = (float)((double)t * (double)0.95f);
         curve = (float)(2.0 * (double)k / (1.0 - (double)k));
         curvePlusOne = (float)((double)curve + 1.0);
     }
-    float one(float x) const
-    {
+    float one(float x) const {
         return flush((float)((double)x * (double)curvePlusOne / (std::fabs((double)x) * (double)curve + 1.0)));
     }
-    void processPair(float l, float r)
-    {
+    void processPair(float l, float r) {
         outLeft = one(l);
         outRight = one(r);
     }
@@ -105,24 +98,23 @@ struct Soft {
 struct Anarchik {
     float outLeft = 0, outRight = 0, clipLevel = 0, sineScale = 0;
 
-    void setThreshold(float t)
-    {
-        if (t <= 0.0f) t = (float)((double)t + (double)0.008f);
-        if (t == 0.0f) t = 0.008f;  // -0.008 would land on the sine's zero
-        if (t == 0.5f) t = (float)((double)t + (double)0.008f);
-        if (t >= 1.0f) t = (float)((double)t - (double)0.008f);
+    void setThreshold(float t) {
+        if (t <= 0.0f)
+            t = (float)((double)t + (double)0.008f);
+        if (t == 0.0f)
+            t = 0.008f;  // -0.008 would land on the sine's zero
+        if (t == 0.5f)
+            t = (float)((double)t + (double)0.008f);
+        if (t >= 1.0f)
+            t = (float)((double)t - (double)0.008f);
         float e = (float)(2.0 * (double)t);
         float f = (float)((double)e * (double)3.14159274f);
         float g = (float)(1.0 / std::sin((double)f));
         sineScale = (float)((double)g * (double)f);
         clipLevel = (float)(1.0 / (double)e);
     }
-    float one(float x) const
-    {
-        return x > clipLevel ? 1.0f : (float)std::sin((double)x * (double)sineScale);
-    }
-    void processPair(float l, float r)
-    {
+    float one(float x) const { return x > clipLevel ? 1.0f : (float)std::sin((double)x * (double)sineScale); }
+    void processPair(float l, float r) {
         outLeft = one(l);
         outRight = one(r);
     }
@@ -131,8 +123,7 @@ struct Anarchik {
 struct FuzzChannel {
     float inPeak = 1e-4f, shapedPeak = 1e-4f, normPeak = 1e-4f, shapedRecip = 0, normRecip = 0;
 
-    float finish(float s)
-    {
+    float finish(float s) {
         if (s > shapedPeak) {
             shapedPeak = s;
             shapedRecip = (float)(1.0 / (double)s);
@@ -146,19 +137,16 @@ struct FuzzChannel {
     }
 };
 
-inline float fuzzDrive(float drive)
-{
-    return (drive == 0.0f || std::isnan(drive)) ? 1e-4f : drive;
-}
+inline float fuzzDrive(float drive) { return (drive == 0.0f || std::isnan(drive)) ? 1e-4f : drive; }
 
 struct AtanFuzz {
     float outLeft = 0, outRight = 0;
     FuzzChannel left, right;
     float quarterPi = 0.785398163f, threeQuarterPi = 2.35619449f;
 
-    float one(FuzzChannel& ch, float x, float drive)
-    {
-        if (x > ch.inPeak) ch.inPeak = x;
+    float one(FuzzChannel& ch, float x, float drive) {
+        if (x > ch.inPeak)
+            ch.inPeak = x;
         float p = ch.inPeak;
         float a = (float)((double)x * (double)drive);
         float y = (float)(std::fabs((double)a) + 1e-10);
@@ -175,8 +163,7 @@ struct AtanFuzz {
         float s = a < 0.0f ? -angle : angle;
         return ch.finish(s);
     }
-    void processPair(float l, float r, float drive)
-    {
+    void processPair(float l, float r, float drive) {
         drive = fuzzDrive(drive);
         outLeft = one(left, l, drive);
         outRight = one(right, r, drive);
@@ -187,20 +174,19 @@ struct ExpFuzz {
     float outLeft = 0, outRight = 0;
     FuzzChannel left, right;
 
-    float one(FuzzChannel& ch, float x, float drive)
-    {
-        if (x > ch.inPeak) ch.inPeak = x;
+    float one(FuzzChannel& ch, float x, float drive) {
+        if (x > ch.inPeak)
+            ch.inPeak = x;
         float v = (float)((double)x * (double)drive / (double)ch.inPeak);
         double sigma = v < 0.0f ? 1.0 : -1.0;
         float s = (float)((1.0 - std::exp(sigma * (double)v)) * sigma);
         return ch.finish(s);
     }
-    void processPair(float l, float r, float drive)
-    {
+    void processPair(float l, float r, float drive) {
         drive = fuzzDrive(drive);
         outLeft = one(left, l, drive);
         outRight = one(right, r, drive);
     }
 };
 
-} // namespace reference
+}  // namespace reference

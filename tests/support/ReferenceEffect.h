@@ -25,19 +25,20 @@ struct ReferenceEffect {
     static constexpr float defaults[6] = {0.0f, 1.0f, 0.7f, 0.0f, 0.0f, 0.5f};
 
     ReferenceEffect() {
-        for (auto& program : programs) std::copy(defaults, defaults + 6, program);
+        for (auto& program : programs)
+            std::copy(defaults, defaults + 6, program);
         selectProgram(0);
         filter.reset();
     }
 
     static int selector(float v, int current) {
-        if (v < 0.0f || v > 1.0f) return current;
+        if (v < 0.0f || v > 1.0f)
+            return current;
         return v < 0.25f ? 1 : v < 0.5f ? 2 : v < 0.75f ? 3 : 4;
     }
 
     void redesign() {
-        filter.design(std::min(cutoffToHz(std::clamp(cutoff, 0.0f, 1.0f)), maximumHz), qFactor, designRate,
-                      filterType);
+        filter.design(std::min(cutoffToHz(std::clamp(cutoff, 0.0f, 1.0f)), maximumHz), qFactor, designRate, filterType);
     }
 
     // A front end that designs at the host's rate, cutoff held at the same
@@ -49,19 +50,33 @@ struct ReferenceEffect {
     }
 
     void set(int index, float v) {
-        if (index < 0 || index > 5 || !std::isfinite(v)) return;
+        if (index < 0 || index > 5 || !std::isfinite(v))
+            return;
         programs[current][index] = v;
         switch (index) {
-        case 0: filterType = selector(v, filterType); redesign(); break;
-        case 1: cutoff = v; redesign(); break;
-        case 2: qFactor = static_cast<double>(v) <= 0.01 ? 0.01f : v; redesign(); break;
-        case 3: distortionType = selector(v, distortionType); break;
+        case 0:
+            filterType = selector(v, filterType);
+            redesign();
+            break;
+        case 1:
+            cutoff = v;
+            redesign();
+            break;
+        case 2:
+            qFactor = static_cast<double>(v) <= 0.01 ? 0.01f : v;
+            redesign();
+            break;
+        case 3:
+            distortionType = selector(v, distortionType);
+            break;
         case 4:
             soft.setThreshold(v);
             anarchik.setThreshold(v);
             drive = thresholdToDrive(v);
             break;
-        case 5: outputGain = v * 2.0f; break;
+        case 5:
+            outputGain = v * 2.0f;
+            break;
         }
     }
 
@@ -70,17 +85,30 @@ struct ReferenceEffect {
         const float* source = k == 0 ? defaults : programs[k];
         float values[6];
         std::copy(source, source + 6, values);
-        for (int i = 0; i < 6; ++i) set(i, values[i]);
+        for (int i = 0; i < 6; ++i)
+            set(i, values[i]);
     }
 
     void frame(float xl, float xr, float& l, float& r) {
         const float yl = filter.processSample(0, xl);
         const float yr = filter.processSample(1, xr);
         switch (distortionType) {
-        case 1: soft.processPair(yl, yr); l = soft.outLeft, r = soft.outRight; break;
-        case 2: atanFuzz.processPair(yl, yr, drive); l = atanFuzz.outLeft, r = atanFuzz.outRight; break;
-        case 3: expFuzz.processPair(yl, yr, drive); l = expFuzz.outLeft, r = expFuzz.outRight; break;
-        default: anarchik.processPair(yl, yr); l = anarchik.outLeft, r = anarchik.outRight; break;
+        case 1:
+            soft.processPair(yl, yr);
+            l = soft.outLeft, r = soft.outRight;
+            break;
+        case 2:
+            atanFuzz.processPair(yl, yr, drive);
+            l = atanFuzz.outLeft, r = atanFuzz.outRight;
+            break;
+        case 3:
+            expFuzz.processPair(yl, yr, drive);
+            l = expFuzz.outLeft, r = expFuzz.outRight;
+            break;
+        default:
+            anarchik.processPair(yl, yr);
+            l = anarchik.outLeft, r = anarchik.outRight;
+            break;
         }
     }
 

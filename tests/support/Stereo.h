@@ -13,10 +13,10 @@ struct Stereo {
     explicit Stereo(size_t frames = 0, float fill = 0.0f) : left(frames, fill), right(frames, fill) {}
     size_t frames() const { return left.size(); }
     bool operator==(const Stereo& other) const {
-        if (frames() != other.frames()) return false;
-        return frames() == 0 ||
-               (std::memcmp(left.data(), other.left.data(), frames() * sizeof(float)) == 0 &&
-               std::memcmp(right.data(), other.right.data(), frames() * sizeof(float)) == 0);
+        if (frames() != other.frames())
+            return false;
+        return frames() == 0 || (std::memcmp(left.data(), other.left.data(), frames() * sizeof(float)) == 0 &&
+                                 std::memcmp(right.data(), other.right.data(), frames() * sizeof(float)) == 0);
     }
 };
 

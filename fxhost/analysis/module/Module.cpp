@@ -92,8 +92,7 @@ private:
 
 PlotPainter::PlotPainter(const Plot& plot) : plot_(plot) {
     measureLegend();
-    const int height = kHeight +
-                       static_cast<int>(std::ceil(kLegendRow * (rows_ + (plot.note_.empty() ? 0 : 1)))) +
+    const int height = kHeight + static_cast<int>(std::ceil(kLegendRow * (rows_ + (plot.note_.empty() ? 0 : 1)))) +
                        (rows_ || !plot.note_.empty() ? 10 : 0);
     surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, height);
     cr_ = cairo_create(surface_);

@@ -18,9 +18,12 @@ struct FlagName {
     const char* name;
 };
 const FlagName kFlagNames[] = {
-    {effFlagsHasEditor, "has-editor"},     {effFlagsHasClip, "has-clip"},
-    {effFlagsHasVu, "has-vu"},             {effFlagsCanMono, "can-mono"},
-    {effFlagsCanReplacing, "can-replacing"}, {effFlagsProgramChunks, "program-chunks"},
+    {effFlagsHasEditor, "has-editor"},
+    {effFlagsHasClip, "has-clip"},
+    {effFlagsHasVu, "has-vu"},
+    {effFlagsCanMono, "can-mono"},
+    {effFlagsCanReplacing, "can-replacing"},
+    {effFlagsProgramChunks, "program-chunks"},
 };
 
 // No plug-in state comes near this; a bigger chunk is damage.
@@ -114,9 +117,7 @@ void ClassicPlugin::open(double sampleRate, int blockSize) {
     dispatch(effSetBlockSize, 0, blockSize);
 }
 
-bool ClassicPlugin::canReplace() const {
-    return (effect_->flags & effFlagsCanReplacing) && effect_->processReplacing;
-}
+bool ClassicPlugin::canReplace() const { return (effect_->flags & effFlagsCanReplacing) && effect_->processReplacing; }
 
 void ClassicPlugin::process(float** inputs, float** outputs, int frames, bool accumulate) {
     if (accumulate) {

@@ -1,7 +1,7 @@
 #include "plugin/classic/HostCallback.h"
 
-extern "C" intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t /*index*/,
-                                 intptr_t /*value*/, void* /*ptr*/, float /*opt*/) {
+extern "C" intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t /*index*/, intptr_t /*value*/, void* /*ptr*/,
+                                 float /*opt*/) {
     switch (opcode) {
     case audioMasterAutomate:
         return 0;  // offline: nobody records automation

@@ -6,5 +6,4 @@
 
 constexpr intptr_t kHostVersion = 2400;
 
-extern "C" intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
-                                 void* ptr, float opt);
+extern "C" intptr_t hostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
