@@ -13,7 +13,7 @@
 
 class EffectBase {
 public:
-    EffectBase(audioMasterCallback hostCallback, int32_t programCount, int32_t paramCount);
+    EffectBase(audioMasterCallback callback, int32_t programs, int32_t params);
     virtual ~EffectBase();
 
     EffectBase(const EffectBase&) = delete;

@@ -11,6 +11,7 @@
 // Templates only: AudioPathAvx2.cpp compiles them for its own target.
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "AnarchikLanes.h"
@@ -38,7 +39,7 @@ inline int32_t shapeWhileSelected(Stage& stage, const std::atomic<int32_t>& sele
     constexpr std::memory_order relaxed = std::memory_order_relaxed;
     do {
         const int count = std::min<int32_t>(P::frames, end - i);
-        const typename P::F y = stage.process(P::loadFrames(filtered + 2 * i, count), count);
+        const typename P::F y = stage.process(P::loadFrames(filtered + 2 * static_cast<ptrdiff_t>(i), count), count);
         P::template writeOutput<accumulate>(y, gain.load(relaxed), out.left + i, out.right + i, count);
         i += count;
     } while (i < end && selector.load(relaxed) == mine);
@@ -63,7 +64,8 @@ __attribute__((flatten)) void processStretches(const StretchChain& chain, float*
         const int32_t count = std::min<int32_t>(P::stretchFrames, sampleFrames - start);
         // In place is safe: a frame's input is read before its output is written.
         for (int32_t k = 0; k < count; ++k)
-            P::Frame::storeFrame(filtered + 2 * k, filterLanes.step(inLeft + start + k, inRight + start + k));
+            P::Frame::storeFrame(filtered + 2 * static_cast<ptrdiff_t>(k),
+                                 filterLanes.step(inLeft + start + k, inRight + start + k));
         const Output out{outputs[0] + start, outputs[1] + start};
         int32_t i = 0;
         while (i < count) {

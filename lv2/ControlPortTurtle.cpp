@@ -52,6 +52,7 @@ std::string port(int32_t index) {
     if (!properties.empty())
         statements.push_back("lv2:portProperty " + joined(properties, " , "));
     std::vector<std::string> points;
+    points.reserve(static_cast<size_t>(p.choiceCount));
     for (int32_t k = 0; k < p.choiceCount; ++k)
         points.push_back("[ rdfs:label \"" + std::string(p.choices[k]) + "\" ; rdf:value " + std::to_string(k) + " ]");
     if (!points.empty())
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<std::string> ports;
+    ports.reserve(parameterCount);
     for (int32_t i = 0; i < parameterCount; ++i)
         ports.push_back(port(i));
     const std::string text = joined(ports, " , ");

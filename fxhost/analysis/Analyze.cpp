@@ -80,8 +80,8 @@ std::string addOutputs(Plot& plot, const Channels& out, const std::function<Plot
     }
     if (quiet.empty())
         return "";
-    const std::string note = std::to_string(quiet.size()) + " silent output" + (quiet.size() == 1 ? "" : "s") +
-                             " not shown (" + outputList(quiet) + ")";
+    std::string note = std::to_string(quiet.size()) + " silent output" + (quiet.size() == 1 ? "" : "s") +
+                       " not shown (" + outputList(quiet) + ")";
     plot.setNote(note);
     return note;
 }
@@ -247,7 +247,7 @@ std::string magnitudeResponse(const AnalyzeOptions& o, const Stimuli& st, const 
     plot.setSubtitle(settingsText(o));
     plot.setX(10, o.sampleRate / 2.0, true);
     plot.setY(yMax - 78, yMax);
-    const std::string note = addOutputs(plot, out, [&](size_t c) { return binSeries(c, mag[c], binHz); });
+    std::string note = addOutputs(plot, out, [&](size_t c) { return binSeries(c, mag[c], binHz); });
     analysis::writePng(plot, dir + "/magnitude.png");
     return note;
 }
@@ -281,7 +281,7 @@ std::string transferCurve(const AnalyzeOptions& o, const Stimuli& st, const Chan
     plot.setX(-1, 1, false);
     plot.setY(-yLim, yLim);
     plot.add({{-1, 1}, {-1, 1}, "unity", {0.6, 0.6, 0.6, 6}});
-    const std::string note = addOutputs(plot, out, [&](size_t c) {
+    std::string note = addOutputs(plot, out, [&](size_t c) {
         Plot::Series s = outputSeries(c);
         for (size_t i = 0; i < n; i += step) {
             s.x.push_back(ramp[i]);

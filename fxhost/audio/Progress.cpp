@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -30,7 +31,7 @@ void Progress::draw(long long done, std::chrono::steady_clock::time_point now) {
     char eta[32] = "";
     const double elapsed = std::chrono::duration<double>(now - start_).count();
     if (fraction > 0 && fraction < 1) {
-        const long long left = static_cast<long long>(elapsed * (1 - fraction) / fraction + 0.5);
+        const long long left = std::llround(elapsed * (1 - fraction) / fraction);
         std::snprintf(eta, sizeof eta, "  ETA %lld:%02lld", left / 60, left % 60);
     }
     std::fprintf(stderr, "\r[%.*s%*s] %3d%%%-12s", filled, "########################################", kWidth - filled,

@@ -115,15 +115,15 @@ void runCommand(const CLI::App& app, const std::vector<Defined>& defined) {
 
 int main(int argc, char** argv) {
     crashGuard::install();
-    CLI::App app{
-        "fxhost: an offline host for audio effect plug-ins (shared libraries exporting "
-        "'main' or 'VSTPluginMain').",
-        "fxhost"};
-    describeApp(app);
-    const std::vector<Defined> defined = defineCommands(app);
-    if (const int status = parse(app, argc, argv); status >= 0)
-        return status;
     try {
+        CLI::App app{
+            "fxhost: an offline host for audio effect plug-ins (shared libraries exporting "
+            "'main' or 'VSTPluginMain').",
+            "fxhost"};
+        describeApp(app);
+        const std::vector<Defined> defined = defineCommands(app);
+        if (const int status = parse(app, argc, argv); status >= 0)
+            return status;
         if (argc < 2) {
             // Nothing asked: show what can be asked.
             std::fputs(app.help().c_str(), stderr);

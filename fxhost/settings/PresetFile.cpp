@@ -14,7 +14,7 @@ constexpr int32_t kProgramChunkMagic = fourCharCode('F', 'P', 'C', 'h');
 constexpr int32_t kBankMagic = fourCharCode('F', 'x', 'B', 'k');
 constexpr int32_t kBankChunkMagic = fourCharCode('F', 'B', 'C', 'h');
 // Magic, size, kind, version, ID, version, count, name.
-constexpr size_t kProgramHeaderBytes = 4 * 7 + kProgramNameBytes;
+constexpr size_t kProgramHeaderBytes = size_t{4} * 7 + kProgramNameBytes;
 
 // Reads big-endian fields from [begin, end) of a buffer; running past the
 // end is a truncated file.
