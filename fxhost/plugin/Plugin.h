@@ -22,6 +22,14 @@ struct MidiEvent {
     uint8_t data[3];
 };
 
+// What a format says of a parameter beyond its texts. The classic
+// interface says none of it, so its plug-ins keep these defaults.
+struct ParamInfo {
+    bool stepped = false;  // only some values mean something: choices, whole numbers, switches
+    int steps = 0;         // how many values, where the format says (2 for a switch)
+    std::string unit;      // as the format names it ("Hz", "dB"); empty where unsaid
+};
+
 class Plugin {
 public:
     virtual ~Plugin() = default;
@@ -47,6 +55,7 @@ public:
     virtual std::string paramDisplay(int index) const = 0;
     virtual float getParameter(int index) const = 0;
     virtual void setParameter(int index, float value) = 0;
+    virtual ParamInfo paramInfo(int /*index*/) const { return {}; }
 
     // Programs. The plug-in names only its current one. currentProgram is
     // what the plug-in answers, which may be out of range.
