@@ -60,6 +60,9 @@ void ChainLink::start(double sampleRate, int blockSize, long long chunk, bool ac
     processors_.reserve(instances_.size());
     for (const std::unique_ptr<Plugin>& instance : instances_)
         processors_.emplace_back(*instance, blockSize, accumulate, automation, automationStep);
+    if (playsMidi_)
+        for (BlockProcessor& processor : processors_)
+            processor.playMidi(&midi_);
 
     const size_t frames = static_cast<size_t>(chunk);
     const int ins = numInputs();

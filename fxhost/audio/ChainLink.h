@@ -43,6 +43,14 @@ public:
     int outChannels() const { return outChannels_; }
     int instances() const { return static_cast<int>(instances_.size()); }
 
+    // An instrument: the plug-in says it takes MIDI.
+    bool takesMidi() const { return first().takesMidi(); }
+    // Events for every instance, by frame of the stream; before start().
+    void playMidi(std::vector<TimedMidi> events) {
+        midi_ = std::move(events);
+        playsMidi_ = true;
+    }
+
     // Announces rate and block size, applies the settings and prepares
     // buffers for up to `chunk` frames per call.
     void start(double sampleRate, int blockSize, long long chunk, bool accumulate, int automationStep,
@@ -72,4 +80,6 @@ private:
     std::vector<std::vector<float>> staging_, outBuffers_;
     std::vector<float*> inPtr_, outPtr_;
     AppliedSettings applied_;
+    std::vector<TimedMidi> midi_;
+    bool playsMidi_ = false;
 };

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "audio/AudioFile.h"
@@ -17,6 +18,7 @@
 #include "audio/Interleave.h"
 #include "audio/Progress.h"
 #include "audio/Source.h"
+#include "midi/MidiSchedule.h"
 #include "util/HostError.h"
 
 namespace {
@@ -74,9 +76,35 @@ Chain loadChain(const RenderOptions& o) {
     return links;
 }
 
+// Only an instrument plays notes; the file is read before anything runs.
+std::optional<MidiFile> loadMidi(const RenderOptions& o, const ChainLink& head) {
+    if (o.midi.empty())
+        return std::nullopt;
+    if (!head.takesMidi())
+        throw usageError(head.path(), "takes no MIDI: --midi plays an instrument, and the plug-in says it is none");
+    return readMidiFile(o.midi);
+}
+
+// Without IN, an instrument plays the MIDI file to its end, at the rate
+// the demo would have.
+std::unique_ptr<Source> midiLengthSource(const RenderOptions& o, const MidiFile& midi,
+                                         std::vector<std::string>& notes) {
+    const int rate = DemoSignal{}.sampleRate;
+    const long long frames = scheduleMidi(midi, rate).endFrame;
+    constexpr long long kMaxHours = 24;
+    if (frames > kMaxHours * 3600 * rate)
+        throw HostError(o.midi, "lasts " + std::to_string(frames / rate / 3600) +
+                                    " hours; without IN fxhost plays at most " + std::to_string(kMaxHours));
+    notes.push_back("rendering " + std::to_string(frames) + " frames (the MIDI file's length)");
+    return silentSource(rate, frames);
+}
+
 // A plug-in without audio inputs (an instrument, a generator) renders as
 // long as IN or the demo would have lasted; IN's samples are not used.
-std::unique_ptr<Source> openSource(const RenderOptions& o, const ChainLink& head, std::vector<std::string>& notes) {
+std::unique_ptr<Source> openSource(const RenderOptions& o, const ChainLink& head, const std::optional<MidiFile>& midi,
+                                   std::vector<std::string>& notes) {
+    if (midi && o.input.empty())
+        return midiLengthSource(o, *midi, notes);
     if (head.numInputs() > 0) {
         if (!o.input.empty())
             return fileSource(o.input);
@@ -268,10 +296,13 @@ void render(const RenderOptions& o) {
     const ChainLink& head = *links.front();
     // Notes only once everything is set up: a failure is one line.
     std::vector<std::string> notes;
-    const std::unique_ptr<Source> source = openSource(o, head, notes);
-    const std::string inName = o.input.empty() ? "demo signal" : o.input;
+    const std::optional<MidiFile> midi = loadMidi(o, head);
+    const std::unique_ptr<Source> source = openSource(o, head, midi, notes);
+    const std::string inName = !o.input.empty() ? o.input : midi ? o.midi : "demo signal";
     const int fileChannels = source->channels();
     const int rate = source->sampleRate();
+    if (midi)
+        links.front()->playMidi(scheduleMidi(*midi, rate).events);
     const int outs = connectChain(links, inName, fileChannels, o.mixdown, notes);
     if (outs > fileChannels && head.numInputs() > 0)
         notes.push_back("writing all " + std::to_string(outs) + " plug-in outputs");

@@ -12,6 +12,7 @@ struct RenderOptions {
     std::string plugin;
     std::string input;  // empty: the built-in demo signal
     std::string output;
+    std::string midi;                        // a MIDI file the first plug-in plays; empty: none
     PluginSettings settings;                 // the first plug-in's
     std::vector<AutomationLane> automation;  // the first plug-in's
     std::vector<ChainSlot> chain;            // the plug-ins after the first, in order

@@ -45,6 +45,10 @@ void addRenderOptions(CLI::App& cmd, RenderArgs& a) {
     cmd.add_option("--automation-step", o.automationStep, "Frames between automation updates")
         ->capture_default_str()
         ->check(CLI::Range(1, 1 << 20));
+    cmd.add_option("--midi", o.midi,
+                   "Play this standard MIDI file (type 0 or 1) into the first plug-in, an instrument; "
+                   "without IN the render lasts as long as the file")
+        ->type_name("FILE.mid");
     cmd.add_flag("--mixdown", o.mixdown,
                  "Feed a one-input plug-in the mean of the channels, not one instance per channel");
     cmd.add_flag("--no-delay-compensation", o.keepDelay,
@@ -81,8 +85,9 @@ void sortArgs(RenderArgs& a) {
     for (ChainSlot& slot : o.chain)
         slot.settings.forcePreset = o.force;
     // `render PLUGIN in.wav` names one file: rendering the demo over what
-    // is most likely the user's input would lose it.
-    if (o.input.empty() && !o.force && std::filesystem::exists(o.output))
+    // is most likely the user's input would lose it. With --midi the one
+    // name is what the instrument plays into.
+    if (o.input.empty() && o.midi.empty() && !o.force && std::filesystem::exists(o.output))
         throw usageError(o.output,
                          "exists; without IN the demo signal would replace it "
                          "(give IN and OUT, or --force)");

@@ -21,6 +21,9 @@ struct MidiEvent {
     int frame;
     uint8_t data[3];
 };
+// The most events one process call gets: hosts cut blocks shorter rather
+// than send more, so formats keep fixed buffers.
+constexpr size_t kMaxMidiPerBlock = 512;
 
 // What a format says of a parameter beyond its texts. The classic
 // interface says none of it, so its plug-ins keep these defaults.

@@ -15,6 +15,12 @@
 //              the host trips over later would) and returns as if nothing
 //              happened; the host goes down when it next fills that input
 //              or frees it. Writes nothing after that.
+//   instrument 0 in, 2 out; says it receives MIDI events. From the frame
+//              of a note-on, out 1 holds velocity / 128 and out 2 key / 128
+//              until that key's note-off; silence otherwise. An event the
+//              host got wrong (layout, frame outside the block) makes both
+//              outputs 9 from then on.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -26,9 +32,24 @@
 
 namespace {
 
-constexpr int kCrash = 1, kLatency = 2, kMono = 3, kGenerator = 4, kMany = 5, kEntryCrash = 6, kHeapDamage = 7;
+constexpr int kCrash = 1, kLatency = 2, kMono = 3, kGenerator = 4, kMany = 5, kEntryCrash = 6, kHeapDamage = 7,
+              kInstrument = 8;
 constexpr int kManyOutputs = 18;
 constexpr int kDelay = 100;
+
+// The host's event list as this plug-in reads it: a count, a pointer-sized
+// reserved field, pointers to 32-byte records.
+struct Event {
+    int32_t type, byteSize, deltaFrames, flags, noteLength, noteOffset;
+    unsigned char midiData[4];
+    char detune, noteOffVelocity, reserved1, reserved2;
+};
+struct EventList {
+    int32_t count;
+    intptr_t reserved;
+    Event* events[1];
+};
+constexpr int kMaxPending = 4096;
 
 struct StandIn {
     AEffect record{};
@@ -38,6 +59,10 @@ struct StandIn {
     bool damaged = false;
     float delayLine[2][kDelay] = {};
     int delayPos = 0;
+    Event pending[kMaxPending];
+    int pendingCount = 0;
+    float level = 0.0f, key = 0.0f;
+    bool wrong = false;
 };
 
 StandIn& self(AEffect* e) { return *static_cast<StandIn*>(e->object); }
@@ -59,6 +84,21 @@ intptr_t dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, voi
             return 0;
         std::strcpy(static_cast<char*>(ptr), opcode == 45 ? "Many Outs" : opcode == 47 ? "Vevara Tests" : "Stand-ins");
         return 1;
+    case 51:  // can do
+        return STANDIN_KIND == kInstrument && std::strcmp(static_cast<char*>(ptr), "receiveVstMidiEvent") == 0 ? 1 : 0;
+    case 25: {  // events for the next block
+        if (STANDIN_KIND != kInstrument)
+            return 0;
+        const EventList* list = static_cast<const EventList*>(ptr);
+        for (int32_t i = 0; i < list->count; ++i) {
+            const Event& ev = *list->events[i];
+            if (ev.type != 1 || ev.byteSize != 32 || s.pendingCount == kMaxPending)
+                s.wrong = true;
+            else
+                s.pending[s.pendingCount++] = ev;
+        }
+        return 1;
+    }
     case effMainsChanged:
         if (STANDIN_KIND == kLatency)
             e->initialDelay = value ? kDelay : 0;
@@ -77,6 +117,30 @@ void setParameter(AEffect* e, int32_t index, float v) {
 
 float getParameter(AEffect* e, int32_t index) { return index == 0 ? self(e).gain : 0.0f; }
 
+void playNotes(StandIn& s, float** out, int32_t frames) {
+    for (int k = 0; k < s.pendingCount; ++k)
+        if (s.pending[k].deltaFrames < 0 || s.pending[k].deltaFrames >= frames ||
+            (k > 0 && s.pending[k].deltaFrames < s.pending[k - 1].deltaFrames))
+            s.wrong = true;
+    int next = 0;
+    for (int32_t i = 0; i < frames; ++i) {
+        for (; next < s.pendingCount && s.pending[next].deltaFrames <= i; ++next) {
+            const unsigned char* m = s.pending[next].midiData;
+            const float key = static_cast<float>(m[1]) / 128.0f;
+            if ((m[0] & 0xF0) == 0x90 && m[2] > 0) {
+                s.level = static_cast<float>(m[2]) / 128.0f;
+                s.key = key;
+            } else if (((m[0] & 0xF0) == 0x80 || (m[0] & 0xF0) == 0x90) && key == s.key) {
+                s.level = 0.0f;
+                s.key = 0.0f;
+            }
+        }
+        out[0][i] = s.wrong ? 9.0f : s.level;
+        out[1][i] = s.wrong ? 9.0f : s.key;
+    }
+    s.pendingCount = 0;
+}
+
 void processReplacing(AEffect* e, float** in, float** out, int32_t frames) {
     StandIn& s = self(e);
     if (STANDIN_KIND == kMany) {
@@ -94,6 +158,10 @@ void processReplacing(AEffect* e, float** in, float** out, int32_t frames) {
             const uintptr_t page = reinterpret_cast<uintptr_t>(in[0]) & ~(pageSize - 1);
             mprotect(reinterpret_cast<void*>(page), pageSize, PROT_READ);
         }
+        return;
+    }
+    if (STANDIN_KIND == kInstrument) {
+        playNotes(s, out, frames);
         return;
     }
     if (STANDIN_KIND == kCrash) {
@@ -138,7 +206,7 @@ extern "C" AEffect* standInMain(audioMasterCallback) {
     r.getParameter = getParameter;
     r.processReplacing = processReplacing;
     r.numParams = 1;
-    r.numInputs = STANDIN_KIND == kMono ? 1 : STANDIN_KIND == kGenerator ? 0 : 2;
+    r.numInputs = STANDIN_KIND == kMono ? 1 : STANDIN_KIND == kGenerator || STANDIN_KIND == kInstrument ? 0 : 2;
     r.numOutputs = STANDIN_KIND == kMono ? 1 : STANDIN_KIND == kMany ? kManyOutputs : 2;
     r.flags = effFlagsCanReplacing;
     r.object = s;

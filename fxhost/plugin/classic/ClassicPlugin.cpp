@@ -24,6 +24,7 @@ const FlagName kFlagNames[] = {
     {effFlagsCanMono, "can-mono"},
     {effFlagsCanReplacing, "can-replacing"},
     {effFlagsProgramChunks, "program-chunks"},
+    {classic::kIsSynthFlag, "is-synth"},
 };
 
 // No plug-in state comes near this; a bigger chunk is damage.
@@ -34,7 +35,10 @@ constexpr intptr_t kMaxChunkBytes = intptr_t{1} << 30;
 ClassicPlugin::~ClassicPlugin() { dispatch(effClose); }
 
 intptr_t ClassicPlugin::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) const {
-    crashGuard::PluginCall call(path_, "dispatcher", opcode, effectOpcodeName(opcode));
+    const char* name = opcode == classic::kProcessEvents ? "effProcessEvents"
+                       : opcode == classic::kCanDo       ? "effCanDo"
+                                                         : effectOpcodeName(opcode);
+    crashGuard::PluginCall call(path_, "dispatcher", opcode, name);
     return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
 }
 
@@ -119,7 +123,24 @@ void ClassicPlugin::open(double sampleRate, int blockSize) {
 
 bool ClassicPlugin::canReplace() const { return (effect_->flags & effFlagsCanReplacing) && effect_->processReplacing; }
 
+bool ClassicPlugin::takesMidi() const {
+    if (effect_->flags & classic::kIsSynthFlag)
+        return true;
+    for (const char* capability : {"receiveVstMidiEvent", "receiveVstEvents"}) {
+        char text[64] = {};
+        std::strncpy(text, capability, sizeof text - 1);
+        if (dispatch(classic::kCanDo, 0, 0, text) > 0)
+            return true;
+    }
+    return false;
+}
+
+// The events go right before the block they belong to, as hosts send them.
 void ClassicPlugin::process(float** inputs, float** outputs, int frames, bool accumulate) {
+    if (!events_.empty()) {
+        dispatch(classic::kProcessEvents, 0, 0, events_.list());
+        events_.clear();
+    }
     if (accumulate) {
         crashGuard::PluginCall call(path_, "process");
         effect_->process(effect_, inputs, outputs, frames);

@@ -7,6 +7,7 @@
 
 #include "AEffect.h"
 #include "plugin/Plugin.h"
+#include "plugin/classic/ClassicEvents.h"
 
 class ClassicPlugin : public Plugin {
 public:
@@ -46,6 +47,8 @@ public:
     bool canReplace() const override;
     bool canAccumulate() const override { return effect_->process != nullptr; }
     void process(float** inputs, float** outputs, int frames, bool accumulate) override;
+    bool takesMidi() const override;
+    void queueMidi(const MidiEvent* events, size_t count) override { events_.fill(events, count); }
     int latency() const override { return effect_->initialDelay > 0 ? effect_->initialDelay : 0; }
 
 private:
@@ -55,4 +58,5 @@ private:
 
     AEffect* effect_;
     std::string path_;
+    classic::EventQueue events_;
 };

@@ -1,0 +1,118 @@
+// render --midi: notes reach an instrument on their exact frame whatever
+// the blocks, chunks, automation steps and tempo changes; effects and
+// damaged files are refused.
+#include <fstream>
+
+#include "HostTestSupport.h"
+#include "MidiBytes.h"
+
+namespace {
+
+using MidiRenderTest = HostTest;
+
+void writeBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// 96 ticks a quarter; twice as fast from tick 192. A tick is 229.6875
+// frames at 44100 before, 114.84375 after.
+const Bytes kTempoTrack = trackBody({{0, tempoBytes(500000)}, {192, tempoBytes(250000)}});
+// Key 60 at tick 8 (frame 1837.5, so 1838), off at tick 200 (45018.75)
+// where key 72 starts, off at tick 380 (65690.625); the end at 400 is
+// frame 67987.5.
+const Bytes kNotesTrack =
+    trackBody({{8, {0x90, 60, 64}}, {192, {0x80, 60, 0}}, {0, {0x90, 72, 100}}, {180, {0x80, 72, 0}}}, 20);
+constexpr long kEnd = 67988;
+
+// The stand-in instrument's outputs for those notes: velocity and key / 128.
+Sound expectedNotes(long frames) {
+    Sound s{2, 44100, std::vector<float>(static_cast<size_t>(2 * frames))};
+    const struct {
+        long from, to;
+        float level, key;
+    } notes[] = {{1838, 45019, 64, 60}, {45019, 65691, 100, 72}};
+    for (const auto& n : notes)
+        for (long i = n.from; i < std::min(n.to, frames); ++i) {
+            s.samples[static_cast<size_t>(2 * i)] = n.level / 128.0f;
+            s.samples[static_cast<size_t>(2 * i + 1)] = n.key / 128.0f;
+        }
+    return s;
+}
+
+TEST_F(MidiRenderTest, NotesStartOnTheirFrameAcrossBlocksChunksAndTempoChanges) {
+    writeBytes(path("song.mid"), midiFile(1, 96, {kTempoTrack, kNotesTrack}));
+    // Running status, a note-off as a velocity-0 note-on, a sysex and a
+    // text between: the same song as one track.
+    writeBytes(path("type0.mid"), midiFile(0, 96,
+                                           {trackBody({{0, tempoBytes(500000)},
+                                                       {0, {0xF0, 0x01, 0xF7}},
+                                                       {8, {0x90, 60, 64}},
+                                                       {184, tempoBytes(250000)},
+                                                       {8, {0x90, 60, 0}},
+                                                       {0, {72, 100}},
+                                                       {0, {0xFF, 0x01, 0x01, 'x'}},
+                                                       {180, {0x90, 72, 0}}},
+                                                      20)}));
+    const std::vector<std::vector<std::string>> ways = {
+        {"song.mid", "--block", "512"},
+        {"song.mid", "--block", "100", "--automate", "Gain=0:0,1:1", "--automation-step", "7"},
+        {"song.mid", "--block", "4096"},
+        {"type0.mid", "--block", "64"},
+    };
+    for (const auto& way : ways) {
+        std::vector<std::string> args = {"render", STANDIN_INSTRUMENT, path("out.wav"), "--midi", path(way[0])};
+        args.insert(args.end(), way.begin() + 1, way.end());
+        const RunResult r = run(args);
+        ASSERT_EQ(r.status, 0) << way[0] << " " << way[2] << r.err;
+        const Sound out = readSound(path("out.wav"));
+        EXPECT_EQ(out.rate, 44100);
+        EXPECT_EQ(out.samples, expectedNotes(kEnd).samples) << way[0] << " " << way[2];
+    }
+    const RunResult r =
+        run({"render", STANDIN_INSTRUMENT, path("out.wav"), "--midi", path("song.mid"), "--tail", "0.01"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readSound(path("out.wav")).frames(), kEnd + 441);
+    EXPECT_NE(r.out.find("from " + path("song.mid")), std::string::npos) << r.out;
+}
+
+TEST_F(MidiRenderTest, WithInputTheInputSetsLengthAndRate) {
+    writeBytes(path("song.mid"), midiFile(1, 96, {kTempoTrack, kNotesTrack}));
+    writeSound(path("in.wav"), Sound{1, 48000, std::vector<float>(30000)});
+    const RunResult r =
+        run({"render", STANDIN_INSTRUMENT, path("in.wav"), path("out.wav"), "--midi", path("song.mid")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Sound out = readSound(path("out.wav"));
+    ASSERT_EQ(out.frames(), 30000);
+    EXPECT_EQ(out.rate, 48000);
+    // Tick 8 is frame 2000 at 48000.
+    EXPECT_EQ(out.samples[2 * 1999], 0.0f);
+    EXPECT_EQ(out.samples[2 * 2000], 0.5f);
+    EXPECT_EQ(out.samples[2 * 29999], 0.5f);
+}
+
+TEST_F(MidiRenderTest, EffectsAndDamagedFilesAreRefusedLeavingNothing) {
+    const Bytes song = midiFile(1, 96, {kTempoTrack, kNotesTrack});
+    writeBytes(path("song.mid"), song);
+    writeBytes(path("cut.mid"), Bytes(song.begin(), song.end() - 3));
+    writeBytes(path("ages.mid"), midiFile(0, 1, {trackBody(std::vector<Ev>(20, Ev{0x0FFFFFFF, {0x90, 60, 1}}))}));
+    struct Case {
+        std::string plugin, midi;
+        int status;
+        std::string message;
+    } cases[] = {
+        {STANDIN_MONO, "song.mid", 2, std::string(STANDIN_MONO) + ": takes no MIDI"},
+        {STANDIN_INSTRUMENT, "none.mid", 1, path("none.mid") + ": cannot open the MIDI file"},
+        {STANDIN_INSTRUMENT, "cut.mid", 1, path("cut.mid") + ": track 2: the chunk claims"},
+        {STANDIN_INSTRUMENT, "ages.mid", 1, path("ages.mid") + ": lasts "},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run({"render", c.plugin, path("out.wav"), "--midi", path(c.midi)});
+        EXPECT_EQ(r.status, c.status) << c.midi << r.err;
+        EXPECT_NE(r.err.find("fxhost: " + c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists(path("out.wav"))) << c.midi;
+    }
+}
+
+}  // namespace
