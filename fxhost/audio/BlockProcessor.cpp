@@ -16,7 +16,7 @@ BlockProcessor::BlockProcessor(Plugin& plugin, int blockSize, bool accumulate, A
 
 // Queues the events of the block of `frames` from stream frame `at` and
 // returns its length, shorter where the batch is full. Only where more
-// than a batch fall on one frame do the rest come a frame late.
+// than a batch fall on one frame do the rest come later, a batch a frame.
 int BlockProcessor::queueMidi(long long at, int frames) {
     const std::vector<TimedMidi>& events = *midi_;
     size_t count = 0;

@@ -10,6 +10,13 @@ namespace {
 
 using MidiRenderTest = HostTest;
 
+std::vector<float> channelOf(const Sound& s, int channel) {
+    std::vector<float> out;
+    for (long i = 0; i < s.frames(); ++i)
+        out.push_back(s.samples[static_cast<size_t>(i * s.channels + channel)]);
+    return out;
+}
+
 void writeBytes(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -89,6 +96,31 @@ TEST_F(MidiRenderTest, WithInputTheInputSetsLengthAndRate) {
     EXPECT_EQ(out.samples[2 * 1999], 0.0f);
     EXPECT_EQ(out.samples[2 * 2000], 0.5f);
     EXPECT_EQ(out.samples[2 * 29999], 0.5f);
+}
+
+TEST_F(MidiRenderTest, BlocksFullOfEventsAreCutWhereTheBatchIsFull) {
+    // SMPTE 25 fps x 40: a tick is 48 frames at 48000. A thousand events
+    // on a thousand ticks inside one block need three batches; 600 on one
+    // tick overflow batches: the block before ends with 24 of them, the
+    // next frames take 512 each, so the last one is two frames late.
+    std::vector<Ev> events;
+    for (uint32_t t = 1; t <= 1000; ++t)
+        events.push_back({1, {0x90, 60, static_cast<uint8_t>(1 + t % 127)}});
+    for (int i = 0; i < 600; ++i)
+        events.push_back({i == 0 ? 1u : 0u, {0x90, 60, static_cast<uint8_t>(i < 599 ? 1 : 127)}});
+    writeBytes(path("dense.mid"), midiFile(0, static_cast<uint16_t>((0x100 - 25) << 8 | 40), {trackBody(events)}));
+    writeSound(path("in.wav"), Sound{1, 48000, std::vector<float>(50000)});
+    const RunResult r = run({"render", STANDIN_INSTRUMENT, path("in.wav"), path("out.wav"), "--midi", path("dense.mid"),
+                             "--block", "65536"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Sound out = readSound(path("out.wav"));
+    ASSERT_EQ(out.frames(), 50000);
+    std::vector<float> expected(50000);
+    for (long t = 1; t <= 1000; ++t)
+        std::fill(expected.begin() + 48 * t, expected.begin() + 48 * (t + 1), static_cast<float>(1 + t % 127) / 128);
+    expected[48 * 1001] = expected[48 * 1001 + 1] = 1.0f / 128;
+    std::fill(expected.begin() + 48 * 1001 + 2, expected.end(), 127.0f / 128);
+    EXPECT_EQ(channelOf(out, 0), expected);
 }
 
 TEST_F(MidiRenderTest, EffectsAndDamagedFilesAreRefusedLeavingNothing) {
