@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -70,4 +71,9 @@ inline Bytes midiFile(int format, uint16_t division, const std::vector<Bytes>& t
         out.insert(out.end(), c.begin(), c.end());
     }
     return out;
+}
+
+inline void writeBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }

@@ -1,8 +1,6 @@
 // render --midi: notes reach an instrument on their exact frame whatever
 // the blocks, chunks, automation steps and tempo changes; effects and
 // damaged files are refused.
-#include <fstream>
-
 #include "HostTestSupport.h"
 #include "MidiBytes.h"
 
@@ -15,11 +13,6 @@ std::vector<float> channelOf(const Sound& s, int channel) {
     for (long i = 0; i < s.frames(); ++i)
         out.push_back(s.samples[static_cast<size_t>(i * s.channels + channel)]);
     return out;
-}
-
-void writeBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // 96 ticks a quarter; twice as fast from tick 192. A tick is 229.6875

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "HostTestSupport.h"
+#include "MidiBytes.h"
 
 namespace {
 
@@ -32,6 +33,28 @@ TEST_F(ThirdPartyTest, InfoListsParametersAndRenderGivesFiniteAudio) {
         energy += double(v) * v;
     }
     EXPECT_GT(energy, 1.0);
+}
+
+TEST_F(ThirdPartyTest, AnInstrumentPlaysItsNoteFromTheNoteOnsFrame) {
+    const char* kars = "/usr/lib/vst/Kars-vst.so";
+    if (!fs::exists(kars))
+        GTEST_SKIP() << kars << " is not installed (Debian package dpf-plugins-vst)";
+    // A quarter note from tick 8 of 96: frame 1837.5, so 1838; silence before.
+    writeBytes(path("a.mid"), midiFile(0, 96, {trackBody({{8, {0x90, 69, 100}}, {96, {0x80, 69, 0}}})}));
+    std::vector<float> first;
+    for (const char* block : {"512", "100"}) {
+        const RunResult r = run({"render", kars, path("out.wav"), "--midi", path("a.mid"), "--block", block, "-q"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Sound out = readSound(path("out.wav"));
+        ASSERT_EQ(out.frames(), 23888);  // the end at tick 104
+        EXPECT_EQ(*std::max_element(out.samples.begin(), out.samples.begin() + 1838), 0.0f);
+        EXPECT_EQ(*std::min_element(out.samples.begin(), out.samples.begin() + 1838), 0.0f);
+        EXPECT_NE(out.samples[1838], 0.0f);
+        if (first.empty())
+            first = out.samples;
+        else
+            EXPECT_EQ(out.samples, first) << "block " << block;
+    }
 }
 
 TEST_F(ThirdPartyTest, ValuesAsTheEqualizerShowsThemAndTheCompressorsTwinNames) {
