@@ -301,8 +301,12 @@ void render(const RenderOptions& o) {
     const std::string inName = !o.input.empty() ? o.input : midi ? o.midi : "demo signal";
     const int fileChannels = source->channels();
     const int rate = source->sampleRate();
-    if (midi)
-        links.front()->playMidi(scheduleMidi(*midi, rate).events);
+    if (midi) {
+        MidiSchedule schedule = scheduleMidi(*midi, rate);
+        if (!o.input.empty() && schedule.endFrame > source->frames())
+            notes.push_back(o.midi + " lasts longer than " + o.input + ": its end is not played");
+        links.front()->playMidi(std::move(schedule.events));
+    }
     const int outs = connectChain(links, inName, fileChannels, o.mixdown, notes);
     if (outs > fileChannels && head.numInputs() > 0)
         notes.push_back("writing all " + std::to_string(outs) + " plug-in outputs");

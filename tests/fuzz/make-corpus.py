@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpus: a few host sessions and display values, in the
 byte layout the fuzz targets read (see HostOpsFuzzer.cpp and
-DisplayFuzzer.cpp), and preset files of each kind (PresetFuzzer.cpp)."""
+DisplayFuzzer.cpp), preset files of each kind (PresetFuzzer.cpp) and MIDI
+files (MidiFuzzer.cpp)."""
 import os
 import struct
 
@@ -74,10 +75,34 @@ presets = {
     "bank_v1_chunk": preset(b"FBCh", bank_head(1, 16) + struct.pack(">i", 5) + b"state"),
 }
 
+def vlq(v):
+    out = [v & 0x7F]
+    v >>= 7
+    while v:
+        out.insert(0, 0x80 | (v & 0x7F))
+        v >>= 7
+    return bytes(out)
+
+
+def midi(fmt, division, tracks):
+    head = b"MThd" + struct.pack(">ihhH", 6, fmt, len(tracks), division)
+    return head + b"".join(b"MTrk" + struct.pack(">i", len(t) + 4) + t + b"\x00\xff\x2f\x00" for t in tracks)
+
+
+tempo = b"\x00\xff\x51\x03\x07\xa1\x20" + vlq(192) + b"\xff\x51\x03\x03\xd0\x90"
+notes = (vlq(8) + b"\x90\x3c\x40" + vlq(192) + b"\x3c\x00" + b"\x00\x48\x64" + b"\x00\xf0\x02\x7e\xf7"
+         + b"\x00\xc1\x05" + b"\x00\xff\x01\x02hi" + vlq(0x0FFFFFFF) + b"\xe0\x00\x40")
+midis = {
+    "type0": midi(0, 96, [tempo + notes]),
+    "type1": midi(1, 480, [tempo, notes, notes]),
+    "smpte": midi(0, 0xE728, [notes]),
+}
+
 for target, seeds in {"host_ops_fuzzer": {"texts": texts, "audio": audio, "programs": programs,
                                           "opcodes": opcodes, "corners": corners},
                       "display_fuzzer": {"values": display},
-                      "preset_fuzzer": presets}.items():
+                      "preset_fuzzer": presets,
+                      "midi_fuzzer": midis}.items():
     folder = os.path.join(here, "corpus", target)
     os.makedirs(folder, exist_ok=True)
     for name, data in seeds.items():

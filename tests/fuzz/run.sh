@@ -13,7 +13,7 @@ artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
 
 status=0
-for target in host_ops_fuzzer display_fuzzer preset_fuzzer; do
+for target in host_ops_fuzzer display_fuzzer preset_fuzzer midi_fuzzer; do
   binary="$build/tests/fuzz/$target"
   if [ ! -x "$binary" ]; then echo "missing $binary"; status=1; continue; fi
   mkdir -p "$work/$target"

@@ -89,6 +89,8 @@ TEST_F(MidiRenderTest, WithInputTheInputSetsLengthAndRate) {
     EXPECT_EQ(out.samples[2 * 1999], 0.0f);
     EXPECT_EQ(out.samples[2 * 2000], 0.5f);
     EXPECT_EQ(out.samples[2 * 29999], 0.5f);
+    EXPECT_NE(r.err.find("song.mid lasts longer than " + path("in.wav") + ": its end is not played"), std::string::npos)
+        << r.err;
 }
 
 TEST_F(MidiRenderTest, BlocksFullOfEventsAreCutWhereTheBatchIsFull) {
