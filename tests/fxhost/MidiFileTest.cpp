@@ -96,6 +96,16 @@ TEST(MidiSchedule, HugeDeltasStayExact) {
     EXPECT_EQ(s.events[0].frame, 0x0FFFFFFFLL * 96000);
     EXPECT_EQ(s.events[19].frame, 20 * 0x0FFFFFFFLL * 96000);
     EXPECT_EQ(s.endFrame, s.events[19].frame);
+
+    // The slowest tempo at the finest division: whole seconds and the
+    // fraction carried apart stay exact (checked with exact fractions).
+    const MidiSchedule slow = scheduleMidi(
+        parseMidi(midiFile(
+            0, 0x7FFF,
+            {trackBody(
+                {{0, tempoBytes(0xFFFFFF)}, {0x0FFFFFFF, kNoteOn}, {0x0FFFFFFF, kNoteOn}, {0x0FFFFFFF, kNoteOn}})})),
+        192000);
+    EXPECT_EQ(slow.events[2].frame, 79167248179LL);
 }
 
 Bytes withTracks(const Bytes& header, const Bytes& rest) {
