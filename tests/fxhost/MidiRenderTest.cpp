@@ -58,6 +58,7 @@ TEST_F(MidiRenderTest, NotesStartOnTheirFrameAcrossBlocksChunksAndTempoChanges) 
         {"song.mid", "--block", "512"},
         {"song.mid", "--block", "100", "--automate", "Gain=0:0,1:1", "--automation-step", "7"},
         {"song.mid", "--block", "4096"},
+        {"song.mid", "--block", "919"},  // the first note-on starts the third block
         {"type0.mid", "--block", "64"},
     };
     for (const auto& way : ways) {
@@ -96,8 +97,8 @@ TEST_F(MidiRenderTest, WithInputTheInputSetsLengthAndRate) {
 TEST_F(MidiRenderTest, BlocksFullOfEventsAreCutWhereTheBatchIsFull) {
     // SMPTE 25 fps x 40: a tick is 48 frames at 48000. A thousand events
     // on a thousand ticks inside one block need three batches; 600 on one
-    // tick overflow batches: the block before ends with 24 of them, the
-    // next frames take 512 each, so the last one is two frames late.
+    // tick overflow batches, and what does not fit comes in the frames
+    // after, a batch a frame.
     std::vector<Ev> events;
     for (uint32_t t = 1; t <= 1000; ++t)
         events.push_back({1, {0x90, 60, static_cast<uint8_t>(1 + t % 127)}});
@@ -105,17 +106,28 @@ TEST_F(MidiRenderTest, BlocksFullOfEventsAreCutWhereTheBatchIsFull) {
         events.push_back({i == 0 ? 1u : 0u, {0x90, 60, static_cast<uint8_t>(i < 599 ? 1 : 127)}});
     writeBytes(path("dense.mid"), midiFile(0, static_cast<uint16_t>((0x100 - 25) << 8 | 40), {trackBody(events)}));
     writeSound(path("in.wav"), Sound{1, 48000, std::vector<float>(50000)});
-    const RunResult r = run({"render", STANDIN_INSTRUMENT, path("in.wav"), path("out.wav"), "--midi", path("dense.mid"),
-                             "--block", "65536"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const Sound out = readSound(path("out.wav"));
-    ASSERT_EQ(out.frames(), 50000);
     std::vector<float> expected(50000);
     for (long t = 1; t <= 1000; ++t)
         std::fill(expected.begin() + 48 * t, expected.begin() + 48 * (t + 1), static_cast<float>(1 + t % 127) / 128);
-    expected[48 * 1001] = expected[48 * 1001 + 1] = 1.0f / 128;
-    std::fill(expected.begin() + 48 * 1001 + 2, expected.end(), 127.0f / 128);
-    EXPECT_EQ(channelOf(out, 0), expected);
+    // One block: it ends with 24 of the 600 and the next two frames take
+    // 512 and 64, so the last is two frames late. 96-frame blocks (8256-
+    // frame chunks, so events fall on block and chunk starts): 512 and 88,
+    // one frame late.
+    const struct {
+        const char* block;
+        long late;
+    } ways[] = {{"65536", 2}, {"96", 1}};
+    for (const auto& way : ways) {
+        const RunResult r = run({"render", STANDIN_INSTRUMENT, path("in.wav"), path("out.wav"), "--midi",
+                                 path("dense.mid"), "--block", way.block});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Sound out = readSound(path("out.wav"));
+        ASSERT_EQ(out.frames(), 50000);
+        const auto overflow = expected.begin() + 48 * 1001;
+        std::fill(overflow, overflow + way.late, 1.0f / 128);
+        std::fill(overflow + way.late, expected.end(), 127.0f / 128);
+        EXPECT_EQ(channelOf(out, 0), expected) << "block " << way.block;
+    }
 }
 
 TEST_F(MidiRenderTest, EffectsAndDamagedFilesAreRefusedLeavingNothing) {
