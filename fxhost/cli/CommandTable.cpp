@@ -14,6 +14,7 @@ const std::vector<Command>& commandTable() {
          "  fxhost render build/VevaraRivarrtion.so in.wav out.flac --param Cutoff=0.55\n"
          "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --program 3 --tail 1\n"
          "  fxhost render build/VevaraRivarrtion.so demo.wav     (the built-in demo signal)\n"
+         "  fxhost render Kars-vst.so song.wav --midi song.mid --tail 2     (an instrument plays a MIDI file)\n"
          "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --automate \"Cutoff=0:0.1,4:0.9\"\n"
          "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --chain ZamEQ2-vst.so "
          "--param 2:\"Boost/Cut 1=6 dB\"",
