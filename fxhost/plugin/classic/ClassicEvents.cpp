@@ -19,8 +19,10 @@ EventQueue::EventQueue() {
 void EventQueue::fill(const MidiEvent* events, size_t count) {
     count = std::min(count, kMaxMidiPerBlock);
     for (size_t i = 0; i < count; ++i) {
-        // Rewritten whole: a plug-in may have scribbled on the last ones.
+        // Rewritten whole, pointer too: a plug-in may have scribbled on
+        // the last ones.
         MidiRecord& r = records_[i];
+        list_.events[i] = &r;
         r = MidiRecord{};
         r.type = kMidiEventType;
         r.byteSize = sizeof(MidiRecord);
