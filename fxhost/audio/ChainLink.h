@@ -55,6 +55,8 @@ public:
     // What start() selected and set each --param to (the same in every
     // instance).
     const AppliedSettings& applied() const { return applied_; }
+    // The automation's points as the plug-in shows them, a line per lane.
+    const std::vector<std::string>& automationLog() const { return automationLog_; }
     // The delay the plug-in reports now.
     int latency() const { return first().latency(); }
 
@@ -72,4 +74,5 @@ private:
     std::vector<std::vector<float>> staging_, outBuffers_;
     std::vector<float*> inPtr_, outPtr_;
     AppliedSettings applied_;
+    std::vector<std::string> automationLog_;
 };

@@ -119,7 +119,7 @@ TEST_F(RenderTest, ProgramComesBeforeParametersAndBothReachThePlugin) {
     // Gain 0 silences the output, unless a later program change resets it.
     writeSound(path("in.wav"), testSignal(2, 2000));
     r = run(
-        {"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "-q", "--program", "0", "--param", "gain=0"});
+        {"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "-q", "--program", "0", "--param", "gain=raw:0"});
     ASSERT_EQ(r.status, 0) << r.err;
     for (float v : readSound(path("out.wav")).samples)
         ASSERT_EQ(v, 0.0f);

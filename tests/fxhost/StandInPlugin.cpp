@@ -15,6 +15,8 @@
 //              the host trips over later would) and returns as if nothing
 //              happened; the host goes down when it next fills that input
 //              or frees it. Writes nothing after that.
+//   slow       2 in, 2 out; passes the input through, 2 ms per call, so a
+//              test can signal a render in the middle
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -26,7 +28,8 @@
 
 namespace {
 
-constexpr int kCrash = 1, kLatency = 2, kMono = 3, kGenerator = 4, kMany = 5, kEntryCrash = 6, kHeapDamage = 7;
+constexpr int kCrash = 1, kLatency = 2, kMono = 3, kGenerator = 4, kMany = 5, kEntryCrash = 6, kHeapDamage = 7,
+              kSlow = 8;
 constexpr int kManyOutputs = 18;
 constexpr int kDelay = 100;
 
@@ -99,6 +102,12 @@ void processReplacing(AEffect* e, float** in, float** out, int32_t frames) {
     if (STANDIN_KIND == kCrash) {
         volatile uintptr_t wild = 16;
         *reinterpret_cast<volatile int*>(wild) = 1;
+    }
+    if (STANDIN_KIND == kSlow) {
+        usleep(2000);
+        for (int c = 0; c < 2; ++c)
+            std::memcpy(out[c], in[c], static_cast<size_t>(frames) * sizeof(float));
+        return;
     }
     for (int32_t i = 0; i < frames; ++i) {
         if (STANDIN_KIND == kLatency) {
