@@ -254,4 +254,31 @@ TEST_F(PresetTest, SavePresetNeedsAPresetNameAndLeavesNothingOnFailure) {
     EXPECT_TRUE(fs::is_empty(dir)) << "a temporary file was left behind";
 }
 
+TEST_F(PresetTest, SavePresetNamesTheProgramOrTheBanksCurrentProgram) {
+    RunResult r =
+        run({"save-preset", VEVARA_PLUGIN_PATH, path("p.fxp"), "--program", "2", "--name", "Warm pad"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("saved     program 'Warm pad'"), std::string::npos) << r.out;
+    const Bytes program = readBytes(path("p.fxp"));
+    ASSERT_GT(program.size(), 56u);
+    EXPECT_EQ(std::string(program.begin() + 28, program.begin() + 36), "Warm pad");
+    EXPECT_EQ(program[36], 0);
+
+    ASSERT_EQ(run({"save-preset", VEVARA_PLUGIN_PATH, path("b.fxb"), "--program", "2", "--name", "Warm pad"}).status,
+              0);
+    // Program records of 80 bytes from byte 156, the name 28 bytes in.
+    const Bytes bank = readBytes(path("b.fxb"));
+    ASSERT_GT(bank.size(), 156u + 4 * 80);
+    auto nameAt = [&](size_t index) {
+        const auto at = bank.begin() + static_cast<long>(156 + 80 * index + 28);
+        return std::string(at, std::find(at, at + 28, 0));
+    };
+    EXPECT_EQ(nameAt(2), "Warm pad");
+    EXPECT_EQ(nameAt(3), "Init 3");
+
+    r = run({"save-preset", VEVARA_PLUGIN_PATH, path("long.fxp"), "--name", std::string(29, 'x')});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("longer than the 28 bytes a preset file holds"), std::string::npos) << r.err;
+}
+
 }  // namespace
