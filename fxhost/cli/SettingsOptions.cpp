@@ -5,7 +5,8 @@ void addSettingsOptions(CLI::App* cmd, SettingsArgs& args, bool* force) {
         ->type_name("FILE")
         ->allow_extra_args(false);
     if (force)
-        cmd->add_flag("-f,--force", *force, "Load a preset made for another plug-in (its contents must still fit this one)");
+        cmd->add_flag("-f,--force", *force,
+                      "Load a preset made for another plug-in (its contents must still fit this one)");
     cmd->add_option("--program", args.programs, "Select program N, or the program of that name, after the preset")
         ->type_name("N|NAME")
         ->allow_extra_args(false);

@@ -171,8 +171,8 @@ SavedPreset savePreset(Plugin& plugin, const std::string& path, const std::strin
     SavedPreset saved;
     saved.isBank = isBankPath(path);
     if (name.size() > kProgramNameBytes)
-        throw usageError("--name " + name, "longer than the " + std::to_string(kProgramNameBytes) +
-                                               " bytes a preset file holds");
+        throw usageError("--name " + name,
+                         "longer than the " + std::to_string(kProgramNameBytes) + " bytes a preset file holds");
     // The plug-in's own name for the program too: a chunk carries it.
     if (!name.empty())
         setProgramName(plugin, name);

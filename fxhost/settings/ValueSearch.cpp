@@ -337,10 +337,9 @@ void refuseTwoReadings(const Search& search, const std::string& wanted, float ra
         return;
     const std::string& unit = search.unit();
     const std::string asShown = unit.empty() ? "" : "'" + wanted + " " + unit + "' or ";
-    throw usageError(what, "'" + wanted + "' reads two ways: as shown, " + shownShows + " (raw " +
-                               shortNumber(shown) + "), or as the raw value " + wanted + " (" + rawShows +
-                               "); write " + asShown + "'raw:" + shortNumber(shown) + "' for the first, 'raw:" +
-                               wanted + "' for the second");
+    throw usageError(what, "'" + wanted + "' reads two ways: as shown, " + shownShows + " (raw " + shortNumber(shown) +
+                               "), or as the raw value " + wanted + " (" + rawShows + "); write " + asShown +
+                               "'raw:" + shortNumber(shown) + "' for the first, 'raw:" + wanted + "' for the second");
 }
 
 // "raw:0.5": the value a host sends, said outright.
@@ -355,8 +354,7 @@ bool explicitRaw(const std::string& text, float& value, const std::string& what)
 
 }  // namespace
 
-float resolveParamValue(Plugin& plugin, int index, const std::string& text, const std::string& thing,
-                        bool bareIsRaw) {
+float resolveParamValue(Plugin& plugin, int index, const std::string& text, const std::string& thing, bool bareIsRaw) {
     const std::string name = trimmed(plugin.paramName(index));
     const std::string what = thing.empty() ? name + "=" + text : thing;
     const std::string wanted = trimmed(text);

@@ -193,8 +193,8 @@ TEST_F(PresetTest, ContentsThePluginCannotTakeAreRefusedEvenWhenForced) {
     };
     for (const Case& c : cases)
         for (const char* force : {"", "--force"}) {
-            std::vector<std::string> args = {"render", c.plugin, path("in.wav"), path("out.wav"), "--preset",
-                                             path(c.preset)};
+            std::vector<std::string> args = {"render",        c.plugin,   path("in.wav"),
+                                             path("out.wav"), "--preset", path(c.preset)};
             if (*force)
                 args.push_back(force);
             const RunResult r = run(args);
@@ -255,8 +255,7 @@ TEST_F(PresetTest, SavePresetNeedsAPresetNameAndLeavesNothingOnFailure) {
 }
 
 TEST_F(PresetTest, SavePresetNamesTheProgramOrTheBanksCurrentProgram) {
-    RunResult r =
-        run({"save-preset", VEVARA_PLUGIN_PATH, path("p.fxp"), "--program", "2", "--name", "Warm pad"});
+    RunResult r = run({"save-preset", VEVARA_PLUGIN_PATH, path("p.fxp"), "--program", "2", "--name", "Warm pad"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("saved     program 'Warm pad'"), std::string::npos) << r.out;
     const Bytes program = readBytes(path("p.fxp"));

@@ -118,8 +118,8 @@ TEST_F(RenderTest, ProgramComesBeforeParametersAndBothReachThePlugin) {
 
     // Gain 0 silences the output, unless a later program change resets it.
     writeSound(path("in.wav"), testSignal(2, 2000));
-    r = run(
-        {"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "-q", "--program", "0", "--param", "gain=raw:0"});
+    r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "-q", "--program", "0", "--param",
+             "gain=raw:0"});
     ASSERT_EQ(r.status, 0) << r.err;
     for (float v : readSound(path("out.wav")).samples)
         ASSERT_EQ(v, 0.0f);
@@ -223,8 +223,7 @@ TEST_F(RenderTest, AutomatedChoicesJumpAtTheirPointsAndTheLogShowsThePoints) {
     EXPECT_NE(r.out.find("\nautomate  Filter Type (jumps): 0 s 0.125 (low pass), 0.5 s 0.875 (notch)\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("\nautomate  Cutoff: 0 s 0.1 (295 Hz), 1 s 0.446372 (2000 Hz)\n"), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("\nautomate  Cutoff: 0 s 0.1 (295 Hz), 1 s 0.446372 (2000 Hz)\n"), std::string::npos) << r.out;
     ASSERT_EQ(run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("lp.wav"), "-q", "--automate",
                    "Cutoff=0:raw:0.1,1:2 kHz", "--param", "Filter Type=low pass"})
                   .status,

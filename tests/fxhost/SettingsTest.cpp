@@ -132,7 +132,9 @@ TEST_F(SettingsTest, BareNumbersThatReadTwoWaysAreRefusedWithBothReadings) {
          "write '0 dB' or 'raw:0.5' for the first, 'raw:0' for the second"},
         {ours, {"--param", "Q Factor=1"}, "as shown, 1 % (raw 0.0075), or as the raw value 1 (100 %)"},
         {ours, {"--param", "Threshold=1"}, "'1' reads two ways"},
-        {chunky, {"--param", "Level=0"}, "as shown, -0.0 dB (raw 0.99713), or as the raw value 0 (-inf dB); write '0 dB'"},
+        {chunky,
+         {"--param", "Level=0"},
+         "as shown, -0.0 dB (raw 0.99713), or as the raw value 0 (-inf dB); write '0 dB'"},
         {ours, {"--param", "Gain=raw:2"}, "--param Gain=raw:2: a raw value is a number from 0 to 1, not '2'"},
     };
     writeSound(path("in.wav"), testSignal(2, 100));

@@ -198,9 +198,8 @@ TEST_F(StandInRenderTest, SamplesPastFullScaleAreCountedPerChannelInOneWarning) 
             EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
             continue;
         }
-        EXPECT_NE(r.err.find("fxhost: warning: " + path(c.warning) + "\n"), std::string::npos)
-            << c.output << "\n"
-            << r.err;
+        EXPECT_NE(r.err.find("fxhost: warning: " + path(c.warning) + "\n"), std::string::npos) << c.output << "\n"
+                                                                                               << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
 }
