@@ -248,10 +248,9 @@ void printSettings(const RenderOptions& o, const Chain& links) {
     }
 }
 
-// Below this much audio or time, start-up costs and the clock's grain
-// outweigh the processing: a speed would say nothing true.
+// Below this much audio the first chunk's start-up costs outweigh the
+// processing: a speed would say nothing true (10 frames "ran at 0.3x").
 constexpr double kMinTimedAudioSeconds = 1.0;
-constexpr double kMinTimedSeconds = 0.01;
 
 void printSummary(const RenderOptions& o, const Chain& links, const ChunkLoop& loop, const std::string& inName,
                   int rate, const std::string& formatName, double seconds) {
@@ -269,8 +268,8 @@ void printSummary(const RenderOptions& o, const Chain& links, const ChunkLoop& l
             "latency   %lld frames (%.1f ms) %s\n", latency, 1000.0 * latency / rate,
             o.keepDelay ? "left in the output (--no-delay-compensation)" : "compensated: head trimmed, tail extended");
     const double audioSeconds = double(done) / rate;
-    if (audioSeconds < kMinTimedAudioSeconds || seconds < kMinTimedSeconds)
-        std::printf("speed     n/a (too short to time)\n");
+    if (audioSeconds < kMinTimedAudioSeconds || !(seconds > 0))
+        std::printf("speed     n/a (under %g s of audio)\n", kMinTimedAudioSeconds);
     else
         std::printf("speed     %.1fx real time\n", audioSeconds / seconds);
     for (size_t c = 0; c < stats.size(); ++c)

@@ -16,7 +16,7 @@ namespace {
 // Enough points to meet every state of a switch with a few hundred
 // positions; the bisection does the fine work.
 constexpr int kSamples = 513;
-// Fewer display texts than this over all the samples make a choice.
+// At most this many display texts over all the samples make a choice.
 constexpr size_t kFewChoices = 8;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();

@@ -282,7 +282,7 @@ TEST_F(RenderTest, RendersTooShortToTimeGiveNoSpeed) {
     writeSound(path("in.wav"), testSignal(2, 10));
     const RunResult r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\nspeed     n/a (too short to time)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nspeed     n/a (under 1 s of audio)\n"), std::string::npos) << r.out;
 }
 
 }  // namespace
