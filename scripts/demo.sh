@@ -12,7 +12,7 @@ plugin=build/VevaraRivarrtion.so
 # Resonant low pass (peak near 3 kHz) into the soft stage driven hard: a warm,
 # saturated overdrive whose three plots each show something.
 setting=(--param "Filter Type=0" --param "Cutoff=0.62" --param "Q Factor=raw:1"
-         --param "Disto Type=0" --param "Threshold=0.7" --param "Gain=raw:0.3")
+         --param "Disto Type=0" --param "Threshold=raw:0.7" --param "Gain=raw:0.3")
 
 mkdir -p demo
 echo

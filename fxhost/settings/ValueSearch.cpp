@@ -163,10 +163,6 @@ public:
         return distinct.size() > 1 && (!anyNumber || distinct.size() <= kFewChoices);
     }
 
-    // The number the plug-in shows at X, in the parameter's unit; NaN for
-    // a word.
-    double numberAt(float x) const { return numberOf(probe_.show(x)); }
-
     // What the plug-in shows at X, with its label: "-6.02 dB".
     std::string showWithUnit(float x) const { return withUnit(probe_.show(x)); }
 
@@ -326,11 +322,10 @@ std::string shortNumber(double x) {
 // A bare number from 0 to 1 may be a raw value or one the plug-in shows:
 // where both readings exist and show differently, the user must say which.
 void refuseTwoReadings(const Search& search, const std::string& wanted, float raw, const std::string& what) {
-    // Only a value that shows the number exactly is a reading: 0.4 on a
-    // display of whole percents is no value shown.
-    const double target = parseNumber(wanted).value;
+    // Within the range shown is a reading, even where the display rounds
+    // it (0.4 on whole percents): a user reading that display may mean it.
     float shown = 0.0f;
-    if (!search.findNumber(target, shown) || search.numberAt(shown) != target)
+    if (!search.findNumber(parseNumber(wanted).value, shown))
         return;
     const std::string rawShows = search.showWithUnit(raw), shownShows = search.showWithUnit(shown);
     if (rawShows == shownShows)

@@ -64,7 +64,7 @@ TEST_F(PresetTest, SavedSettingsRenderTheSameWhenLoaded) {
                                                "--param",   "Filter Type=band pass",
                                                "--param",   "Cutoff=1000 Hz",
                                                "--param",   "Disto Type=fuzz exp",
-                                               "--param",   "Threshold=0.4"};
+                                               "--param",   "Threshold=raw:0.4"};
     auto withSettings = [&](std::vector<std::string> args) {
         args.insert(args.end(), settings.begin(), settings.end());
         return args;

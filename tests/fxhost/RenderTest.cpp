@@ -56,9 +56,9 @@ bool sameBits(const Sound& a, const Sound& b) {
 
 // Band pass into fuzz atan: stateful filter and an adaptive stage, so any
 // difference in blocks, order or mode shows in the bits.
-const std::vector<std::string> kCharacter = {"--param", "Filter Type=0.5", "--param", "cutoff=0.55",
-                                             "--param", " q factor =0.6",  "--param", "3=0.25",
-                                             "--param", "Threshold=0.4",   "--param", "5=0.45"};
+const std::vector<std::string> kCharacter = {"--param", "Filter Type=0.5",    "--param", "cutoff=0.55",
+                                             "--param", " q factor =raw:0.6", "--param", "3=0.25",
+                                             "--param", "Threshold=raw:0.4",  "--param", "5=0.45"};
 const std::vector<std::pair<int, float>> kCharacterParams = {{0, 0.5f},  {1, 0.55f}, {2, 0.6f},
                                                              {3, 0.25f}, {4, 0.4f},  {5, 0.45f}};
 
