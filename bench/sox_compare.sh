@@ -22,8 +22,8 @@ work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sox -n -r 44100 -c 2 -e floating-point -b 32 "$work/noise.wav" synth 60 whitenoise vol 0.5
 
-fx_cmd="$fxhost render -q --param 'filter type=0' --param cutoff=0.5 --param 'q factor=0.7' \
---param 'disto type=0' --param threshold=0.5 $plugin $work/noise.wav $work/fx.wav"
+fx_cmd="$fxhost render -q --param 'filter type=0' --param cutoff=0.5 --param 'q factor=raw:0.7' \
+--param 'disto type=0' --param threshold=raw:0.5 $plugin $work/noise.wav $work/fx.wav"
 sox_cmd="sox $work/noise.wav $work/sox.wav lowpass 2539 0.7q overdrive 20"
 
 for ((r = 1; r <= rounds; r++)); do

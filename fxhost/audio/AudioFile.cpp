@@ -27,6 +27,21 @@ long long SoundReader::read(float* interleaved, long long frames) {
     return got;
 }
 
+int SoundReader::sampleBits() const {
+    switch (info_.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+        return 16;
+    case SF_FORMAT_PCM_24:
+        return 24;
+    case SF_FORMAT_PCM_32:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
 namespace {
 constexpr long long k32BitSizes = 0xFFFFFFFFLL;
 
@@ -131,6 +146,13 @@ int soundFormatFor(const std::string& path, int bits, int channels, int sampleRa
     return format;
 }
 
+int bitsLike(const SoundReader& input, const std::string& outputPath) {
+    const int bits = input.sampleBits();
+    std::string ext;
+    const Container* c = containerFor(outputPath, &ext);
+    return bits == 32 && c && !c->holdsPcm32 ? 24 : bits;
+}
+
 int wavFormatFor(int format, int channels, long long expectedFrames) {
     // The same headroom as checkFits: a known length that fits is written as
     // plain WAV, whose writer honours switching the PEAK chunk off.
@@ -161,6 +183,8 @@ SoundWriter::SoundWriter(const std::string& path, int channels, int sampleRate, 
             maxBytes_ = k32BitSizes;
     }
     rf64_ = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64;
+    const int sample = info.format & SF_FORMAT_SUBMASK;
+    clips_ = sample == SF_FORMAT_PCM_16 || sample == SF_FORMAT_PCM_24 || sample == SF_FORMAT_PCM_32;
     wav_ = rf64_ || ext == "wav";
     temp_ = std::make_unique<AtomicFile>(path);
     file_ = sf_open(temp_->tempPath().c_str(), SFM_WRITE, &info);

@@ -19,6 +19,9 @@ public:
     int channels() const { return info_.channels; }
     int sampleRate() const { return info_.samplerate; }
     long long frames() const { return static_cast<long long>(info_.frames); }
+    // 16, 24 or 32 for integer samples (8-bit ones count as 16), 0 for
+    // float and for codecs that decide the size themselves.
+    int sampleBits() const;
     // Reads up to `frames` interleaved frames; returns how many it got.
     long long read(float* interleaved, long long frames);
 
@@ -43,6 +46,8 @@ public:
     void write(const float* interleaved, long long frames);
     void commit();
     const std::string& formatName() const { return formatName_; }
+    // Integer samples: whatever passes full scale is clipped.
+    bool clips() const { return clips_; }
 
 private:
     std::string path_;
@@ -53,6 +58,7 @@ private:
     long long maxBytes_ = 0;  // 0: no limit
     bool rf64_ = false;       // written as RF64, whose PEAK chunk is blanked after closing
     bool wav_ = false;        // WAV or RF64, whose float format chunk is mended after closing
+    bool clips_ = false;
     long long bytesPerFrame_ = 4;
     long long framesWritten_ = 0;
 };
@@ -60,6 +66,10 @@ private:
 // The container and sample format for a file name; throws a usage error
 // for an unknown extension or a sample size the container cannot hold.
 int soundFormatFor(const std::string& path, int bits, int channels, int sampleRate, std::string* name);
+
+// --bits for an output that keeps the input's sample format: its bits, or
+// 24 where the output cannot hold 32-bit integers; 0 (float) for float.
+int bitsLike(const SoundReader& input, const std::string& outputPath);
 
 // The libsndfile format for a .wav of that sample format: plain WAV when
 // expectedFrames is known and fits its 32-bit sizes, else RF64 that turns

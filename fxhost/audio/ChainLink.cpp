@@ -57,6 +57,7 @@ void ChainLink::start(double sampleRate, int blockSize, long long chunk, bool ac
         applied_ = applySettings(*instance, slot_.settings);
     }
     const Automation automation(first(), slot_.automation, sampleRate);
+    automationLog_ = automation.description();
     processors_.reserve(instances_.size());
     for (const std::unique_ptr<Plugin>& instance : instances_)
         processors_.emplace_back(*instance, blockSize, accumulate, automation, automationStep);

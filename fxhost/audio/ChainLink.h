@@ -63,6 +63,8 @@ public:
     // What start() selected and set each --param to (the same in every
     // instance).
     const AppliedSettings& applied() const { return applied_; }
+    // The automation's points as the plug-in shows them, a line per lane.
+    const std::vector<std::string>& automationLog() const { return automationLog_; }
     // The delay the plug-in reports now.
     int latency() const { return first().latency(); }
 
@@ -82,4 +84,5 @@ private:
     AppliedSettings applied_;
     std::vector<TimedMidi> midi_;
     bool playsMidi_ = false;
+    std::vector<std::string> automationLog_;
 };

@@ -23,16 +23,19 @@ void deinterleaveStereo(const float* src, float* left, float* right, long long f
 }
 
 // Interleaves one output channel into dst (stride `outs`) and gathers its
-// peak (NaN ignored) and sum of squares. Four independent chains: one
-// chain of dependent additions would cost more than many a plug-in.
-void interleaveWithStats(const float* s, float* dst, int outs, long long frames, double& peak, double& sumSquares) {
-    double pk0 = peak, pk1 = pk0, pk2 = pk0, pk3 = pk0;
+// peak (NaN ignored), sum of squares and samples past full scale. Four
+// independent chains: one chain of dependent additions would cost more
+// than many a plug-in.
+void interleaveWithStats(const float* s, float* dst, int outs, long long frames, ChannelStats& stats) {
+    double pk0 = stats.peak, pk1 = pk0, pk2 = pk0, pk3 = pk0;
     double sq0 = 0, sq1 = 0, sq2 = 0, sq3 = 0;
+    long long over = 0;
     auto take = [&](long long i, double& pk, double& sq) {
         const float v = s[i];
         dst[i * outs] = v;
         pk = std::max(pk, static_cast<double>(std::fabs(v)));
         sq += static_cast<double>(v) * v;
+        over += std::fabs(v) > 1.0f;
     };
     long long i = 0;
     for (; i + 4 <= frames; i += 4) {
@@ -43,15 +46,18 @@ void interleaveWithStats(const float* s, float* dst, int outs, long long frames,
     }
     for (; i < frames; ++i)
         take(i, pk0, sq0);
-    peak = std::max(std::max(pk0, pk1), std::max(pk2, pk3));
-    sumSquares += (sq0 + sq1) + (sq2 + sq3);
+    stats.peak = std::max(std::max(pk0, pk1), std::max(pk2, pk3));
+    stats.sumSquares += (sq0 + sq1) + (sq2 + sq3);
+    stats.overFullScale += over;
 }
 
 #if defined(__SSE2__)
 // Both channels of a stereo output at once.
-void interleaveStereoWithStats(const float* left, const float* right, float* dst, long long frames, double* peak,
-                               double* sumSquares) {
+void interleaveStereoWithStats(const float* left, const float* right, float* dst, long long frames,
+                               ChannelStats* stats) {
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 fullScale = _mm_set1_ps(1.0f);
+    long long overLeft = 0, overRight = 0;
     __m128 peakLeft = _mm_setzero_ps(), peakRight = _mm_setzero_ps();
     __m128d sumLeft = _mm_setzero_pd(), sumRight = _mm_setzero_pd();
     auto square = [](__m128 v, __m128d sum) {
@@ -64,8 +70,11 @@ void interleaveStereoWithStats(const float* left, const float* right, float* dst
         _mm_storeu_ps(dst + 2 * i, _mm_unpacklo_ps(l, r));
         _mm_storeu_ps(dst + 2 * i + 4, _mm_unpackhi_ps(l, r));
         // max_ps hands back its second operand when either is NaN.
-        peakLeft = _mm_max_ps(_mm_and_ps(l, magnitude), peakLeft);
-        peakRight = _mm_max_ps(_mm_and_ps(r, magnitude), peakRight);
+        const __m128 al = _mm_and_ps(l, magnitude), ar = _mm_and_ps(r, magnitude);
+        peakLeft = _mm_max_ps(al, peakLeft);
+        peakRight = _mm_max_ps(ar, peakRight);
+        overLeft += __builtin_popcount(static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(al, fullScale))));
+        overRight += __builtin_popcount(static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(ar, fullScale))));
         sumLeft = square(l, sumLeft);
         sumRight = square(r, sumRight);
     }
@@ -76,12 +85,14 @@ void interleaveStereoWithStats(const float* left, const float* right, float* dst
     _mm_storeu_pd(sl, sumLeft);
     _mm_storeu_pd(sr, sumRight);
     for (int k = 0; k < 4; ++k) {
-        peak[0] = std::max(peak[0], static_cast<double>(pl[k]));
-        peak[1] = std::max(peak[1], static_cast<double>(pr[k]));
+        stats[0].peak = std::max(stats[0].peak, static_cast<double>(pl[k]));
+        stats[1].peak = std::max(stats[1].peak, static_cast<double>(pr[k]));
     }
-    sumSquares[0] += sl[0] + sl[1];
-    sumSquares[1] += sr[0] + sr[1];
-    interleaveWithStats(left + i, dst + 2 * i, 2, frames - i, peak[0], sumSquares[0]);
-    interleaveWithStats(right + i, dst + 2 * i + 1, 2, frames - i, peak[1], sumSquares[1]);
+    stats[0].sumSquares += sl[0] + sl[1];
+    stats[1].sumSquares += sr[0] + sr[1];
+    stats[0].overFullScale += overLeft;
+    stats[1].overFullScale += overRight;
+    interleaveWithStats(left + i, dst + 2 * i, 2, frames - i, stats[0]);
+    interleaveWithStats(right + i, dst + 2 * i + 1, 2, frames - i, stats[1]);
 }
 #endif

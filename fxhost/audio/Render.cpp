@@ -23,8 +23,9 @@
 
 namespace {
 
+// The signal that asked to stop, 0 for none.
 volatile std::sig_atomic_t interrupted = 0;
-extern "C" void onInterrupt(int) { interrupted = 1; }
+extern "C" void onInterrupt(int signal) { interrupted = signal; }
 
 // While it lives, SIGINT and SIGTERM stop the render between chunks, so
 // the output is never published half written.
@@ -154,14 +155,13 @@ public:
         inPlanar_.assign(static_cast<size_t>(fileChannels_), std::vector<float>(frames));
         for (auto& b : inPlanar_)
             inPtr_.push_back(b.data());
-        peak_.resize(static_cast<size_t>(outs));
-        sumSquares_.resize(static_cast<size_t>(outs));
+        stats_.resize(static_cast<size_t>(outs));
     }
 
     void run(SoundWriter& writer, Progress& progress) {
         for (;;) {
             if (interrupted)
-                throw HostError("render", "interrupted");
+                throw Interrupted("render", interrupted);
             long long frames = readInput();
             if (frames == 0)
                 break;
@@ -184,8 +184,7 @@ public:
 
     long long done() const { return done_; }
     long long latency() const { return latency_; }
-    const std::vector<double>& peak() const { return peak_; }
-    const std::vector<double>& sumSquares() const { return sumSquares_; }
+    const std::vector<ChannelStats>& stats() const { return stats_; }
 
 private:
     // The next chunk, de-interleaved; the tail after the end gets silence.
@@ -233,14 +232,13 @@ private:
     void interleaveOutput(float* const* out, long long skip, long long frames) {
 #if defined(__SSE2__)
         if (outs_ == 2) {
-            interleaveStereoWithStats(out[0] + skip, out[1] + skip, outInterleaved_.data(), frames, peak_.data(),
-                                      sumSquares_.data());
+            interleaveStereoWithStats(out[0] + skip, out[1] + skip, outInterleaved_.data(), frames, stats_.data());
             return;
         }
 #endif
         for (int c = 0; c < outs_; ++c)
-            interleaveWithStats(out[c] + skip, outInterleaved_.data() + c, outs_, frames, peak_[static_cast<size_t>(c)],
-                                sumSquares_[static_cast<size_t>(c)]);
+            interleaveWithStats(out[c] + skip, outInterleaved_.data() + c, outs_, frames,
+                                stats_[static_cast<size_t>(c)]);
     }
 
     Source& source_;
@@ -251,41 +249,76 @@ private:
     std::vector<float> inInterleaved_, outInterleaved_;
     std::vector<std::vector<float>> inPlanar_;
     std::vector<float*> inPtr_;
-    std::vector<double> peak_, sumSquares_;
+    std::vector<ChannelStats> stats_;
     // Silence after the input: the tail, and the chain's delay once known.
     long long padLeft_, skipLeft_ = 0, done_ = 0, latency_ = -1;
     bool sourceDone_ = false;
 };
+
+// What was set on each plug-in: the values a preset left, the program,
+// the parameters, the automation.
+void printSettings(const RenderOptions& o, const Chain& links) {
+    for (size_t i = 0; i < links.size(); ++i) {
+        const AppliedSettings& applied = links[i]->applied();
+        const std::string slot = links.size() > 1 ? std::to_string(i + 1) + ": " : "";
+        const PluginSettings& settings = i == 0 ? o.settings : o.chain[i - 1].settings;
+        if (!settings.preset.empty())
+            std::printf("preset    %s%s set\n", slot.c_str(), settings.preset.c_str());
+        for (const AppliedParam& a : applied.preset)
+            std::printf("          %s%s\n", slot.c_str(), appliedText(a).c_str());
+        if (applied.program >= 0)
+            std::printf("program   %s%d%s\n", slot.c_str(), applied.program,
+                        applied.programName.empty() ? "" : (" (" + applied.programName + ")").c_str());
+        for (const AppliedParam& a : applied.params)
+            std::printf("param     %s%s\n", slot.c_str(), appliedText(a).c_str());
+        for (const std::string& lane : links[i]->automationLog())
+            std::printf("automate  %s%s\n", slot.c_str(), lane.c_str());
+    }
+}
+
+// Below this much audio the first chunk's start-up costs outweigh the
+// processing: a speed would say nothing true (10 frames "ran at 0.3x").
+constexpr double kMinTimedAudioSeconds = 1.0;
 
 void printSummary(const RenderOptions& o, const Chain& links, const ChunkLoop& loop, const std::string& inName,
                   int rate, const std::string& formatName, double seconds) {
     const long long done = loop.done(), latency = loop.latency();
     std::printf("rendered  %lld frames (%.3f s at %d Hz) from %s into %s (%s)\n", done, double(done) / rate, rate,
                 inName.c_str(), o.output.c_str(), formatName.c_str());
-    for (size_t i = 0; i < links.size(); ++i) {
-        const AppliedSettings& applied = links[i]->applied();
-        const std::string slot = links.size() > 1 ? std::to_string(i + 1) + ": " : "";
-        if (applied.program >= 0)
-            std::printf("program   %s%d%s\n", slot.c_str(), applied.program,
-                        applied.programName.empty() ? "" : (" (" + applied.programName + ")").c_str());
-        for (const AppliedParam& a : applied.params)
-            std::printf("param     %s%s\n", slot.c_str(), appliedText(a).c_str());
-    }
-    const std::vector<double>& peak = loop.peak();
-    const std::vector<double>& sumSquares = loop.sumSquares();
-    for (size_t c = 0; c < peak.size(); ++c) {
-        double rms = done > 0 ? std::sqrt(sumSquares[c] / done) : 0.0;
-        std::printf("channel %zu peak %7.2f dBFS  RMS %7.2f dBFS\n", c + 1, dbfs(peak[c]), dbfs(rms));
+    printSettings(o, links);
+    const std::vector<ChannelStats>& stats = loop.stats();
+    for (size_t c = 0; c < stats.size(); ++c) {
+        double rms = done > 0 ? std::sqrt(stats[c].sumSquares / done) : 0.0;
+        std::printf("channel %zu peak %7.2f dBFS  RMS %7.2f dBFS\n", c + 1, dbfs(stats[c].peak), dbfs(rms));
     }
     if (latency > 0)
         std::printf(
             "latency   %lld frames (%.1f ms) %s\n", latency, 1000.0 * latency / rate,
             o.keepDelay ? "left in the output (--no-delay-compensation)" : "compensated: head trimmed, tail extended");
-    if (seconds > 0)
-        std::printf("speed     %.1fx real time\n", (double(done) / rate) / seconds);
-    for (size_t c = 0; c < sumSquares.size(); ++c)
-        if (!std::isfinite(sumSquares[c]))
+    const double audioSeconds = double(done) / rate;
+    if (audioSeconds < kMinTimedAudioSeconds || !(seconds > 0))
+        std::printf("speed     n/a (under %g s of audio)\n", kMinTimedAudioSeconds);
+    else
+        std::printf("speed     %.1fx real time\n", audioSeconds / seconds);
+    for (size_t c = 0; c < stats.size(); ++c)
+        if (!std::isfinite(stats[c].sumSquares))
             std::fprintf(stderr, "fxhost: note: output channel %zu holds non-finite samples\n", c + 1);
+}
+
+// One line, even with --quiet: the file is not what the plug-in made.
+void warnOfClipping(const RenderOptions& o, const ChunkLoop& loop, bool clips) {
+    std::string counts;
+    const std::vector<ChannelStats>& stats = loop.stats();
+    for (size_t c = 0; c < stats.size(); ++c)
+        if (stats[c].overFullScale > 0)
+            counts += (counts.empty() ? "" : ", ") + std::string("channel ") + std::to_string(c + 1) + " " +
+                      std::to_string(stats[c].overFullScale);
+    if (counts.empty())
+        return;
+    std::fflush(stdout);
+    std::fprintf(stderr, "fxhost: warning: %s: %s: %s\n", o.output.c_str(),
+                 clips ? "samples clipped at full scale" : "samples past full scale (kept in the file as they are)",
+                 counts.c_str());
 }
 
 }  // namespace
@@ -320,14 +353,17 @@ void render(const RenderOptions& o) {
 
     const long long tailFrames = std::llround(o.tailSeconds * rate);
     const long long expected = source->frames() > 0 ? source->frames() + tailFrames : 0;
-    SoundWriter writer(o.output, outs, rate, o.bits, expected);
+    // From here a signal must not leave the temporary file behind.
+    const InterruptGuard guard;
+    // Without --bits, the output keeps the input's sample format.
+    const int bits = o.bits != 0 || o.input.empty() ? o.bits : bitsLike(SoundReader(o.input), o.output);
+    SoundWriter writer(o.output, outs, rate, bits, expected);
     writer.checkFits(expected);
     for (const std::string& text : notes)
         if (!o.quiet)
             std::fprintf(stderr, "fxhost: note: %s\n", text.c_str());
     ChunkLoop loop(*source, links, chunk, outs, tailFrames, o.keepDelay);
 
-    const InterruptGuard guard;
     Progress progress(!o.quiet, o.progress, expected);
     for (auto& link : links)
         link->resume();
@@ -335,11 +371,14 @@ void render(const RenderOptions& o) {
     loop.run(writer, progress);
     for (auto& link : links)
         link->suspend();
+    if (interrupted)
+        throw Interrupted("render", interrupted);
     writer.commit();
     progress.finish();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!o.quiet)
         printSummary(o, links, loop, inName, rate, writer.formatName(), seconds);
+    warnOfClipping(o, loop, writer.clips());
 }
 
 ChainTarget chainTarget(RenderOptions& o, std::string& option, const std::string& optionName) {

@@ -11,7 +11,7 @@ const std::vector<Command>& commandTable() {
          // IN is optional but comes before OUT.
          "PLUGIN [IN] OUT",
          "Examples:\n"
-         "  fxhost render build/VevaraRivarrtion.so in.wav out.flac --param Cutoff=0.55\n"
+         "  fxhost render build/VevaraRivarrtion.so in.wav out.flac --param \"Gain=-6 dB\" --param Cutoff=raw:0.55\n"
          "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --program 3 --tail 1\n"
          "  fxhost render build/VevaraRivarrtion.so demo.wav     (the built-in demo signal)\n"
          "  fxhost render Kars-vst.so song.wav --midi song.mid --tail 2     (an instrument plays a MIDI file)\n"
@@ -27,7 +27,7 @@ const std::vector<Command>& commandTable() {
         {"save-preset", nullptr, "Write a plug-in's current program (.fxp) or all its programs (.fxb) to a file",
          nullptr,
          "Examples:\n"
-         "  fxhost save-preset build/VevaraRivarrtion.so warm.fxp --program 3 --param \"Cutoff=1000 Hz\"\n"
+         "  fxhost save-preset build/VevaraRivarrtion.so warm.fxp --program 3 --param \"Cutoff=1000 Hz\" --name Warm\n"
          "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --preset warm.fxp",
          defineSavePreset},
         {"list", "scan",

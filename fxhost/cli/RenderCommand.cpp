@@ -29,7 +29,9 @@ void addRenderOptions(CLI::App& cmd, RenderArgs& a) {
     cmd.add_flag("--accumulate", o.accumulate, "Use the accumulating process onto zeroed buffers instead of replacing");
     cmd.add_option("--tail", o.tailSeconds, "Seconds of silence to render after the input")
         ->check(CLI::Range(0.0, 3600.0));
-    cmd.add_option("--bits", o.bits, "Integer samples of 16, 24 or 32 bits instead of float")
+    cmd.add_option("--bits", o.bits,
+                   "Integer samples of 16, 24 or 32 bits (default: the input's sample format; 32-bit float "
+                   "for float input and the demo, where the container allows)")
         ->check(CLI::IsMember({16, 24, 32}));
     cmd.add_option("--chain", a.chain,
                    "Run the output through this plug-in next (repeatable, in order); prefix "
@@ -39,7 +41,7 @@ void addRenderOptions(CLI::App& cmd, RenderArgs& a) {
         ->allow_extra_args(false);
     cmd.add_option("--automate", a.automation,
                    "Move a parameter over time, NAME=SECONDS:VALUE,SECONDS:VALUE,... (values as --param "
-                   "takes them, linear between the points; repeatable)")
+                   "takes them, linear between the points, a choice jumps at each point; repeatable)")
         ->type_name("NAME=T:V,...")
         ->allow_extra_args(false);
     cmd.add_option("--automation-step", o.automationStep, "Frames between automation updates")
@@ -55,10 +57,10 @@ void addRenderOptions(CLI::App& cmd, RenderArgs& a) {
                  "Keep the delay the plug-ins report in the output (by default it is trimmed from "
                  "the head and the tail is extended by as much)");
     cmd.add_flag("--progress", o.progress, "Show progress on stderr even where it is no terminal");
-    cmd.add_flag("-q,--quiet", o.quiet, "Print nothing but errors");
+    cmd.add_flag("-q,--quiet", o.quiet, "Print nothing but errors and warnings");
     cmd.add_flag("-f,--force", o.force,
                  "Without IN, let the demo signal replace an existing OUT; load a preset made "
-                 "for another plug-in");
+                 "for another plug-in (its contents must still fit)");
 }
 
 // Every option to its plug-in of the chain, IN and OUT from the two names.

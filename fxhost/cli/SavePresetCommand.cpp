@@ -15,6 +15,7 @@ struct SavePresetOptions {
     std::string plugin;
     std::string output;  // .fxp or .fxb
     PluginSettings settings;
+    std::string name;  // for the current program; empty: as it is
     bool quiet = false;
 };
 
@@ -24,7 +25,7 @@ void savePresetCommand(const SavePresetOptions& o) {
     const std::unique_ptr<Plugin> plugin = library->instantiate();
     plugin->open(44100.0, 512);
     applySettings(*plugin, o.settings);
-    const SavedPreset saved = savePreset(*plugin, o.output);
+    const SavedPreset saved = savePreset(*plugin, o.output, o.name);
     if (o.quiet)
         return;
     const std::string what = saved.isChunk  ? std::to_string(saved.count) + "-byte chunk"
@@ -44,6 +45,10 @@ CommandRun defineSavePreset(CLI::App& cmd) {
     cmd.add_option("PLUGIN", o->plugin, "Plug-in library (.so)")->required();
     cmd.add_option("OUT", o->output, "Preset file to write, OUT.fxp or OUT.fxb")->required();
     addSettingsOptions(&cmd, *args, &o->settings.forcePreset);
+    cmd.add_option("--name", o->name,
+                   "Name the preset: the program's name in .fxp, the current program's in .fxb "
+                   "(up to 28 bytes)")
+        ->type_name("NAME");
     cmd.add_flag("-q,--quiet", o->quiet, "Print nothing but errors");
     return [o, args] {
         routeSettings(*args, o->settings);

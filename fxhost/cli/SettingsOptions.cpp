@@ -5,14 +5,17 @@ void addSettingsOptions(CLI::App* cmd, SettingsArgs& args, bool* force) {
         ->type_name("FILE")
         ->allow_extra_args(false);
     if (force)
-        cmd->add_flag("-f,--force", *force, "Load a preset made for another plug-in");
+        cmd->add_flag("-f,--force", *force,
+                      "Load a preset made for another plug-in (its contents must still fit this one)");
     cmd->add_option("--program", args.programs, "Select program N, or the program of that name, after the preset")
         ->type_name("N|NAME")
         ->allow_extra_args(false);
     cmd->add_option("--param", args.params,
                     "Set a parameter, NAME=VALUE or INDEX=VALUE, last (repeatable; names trimmed and "
-                    "case-insensitive). VALUE from 0 to 1 as hosts send it, or as the plug-in shows it: "
-                    "\"Cutoff=1000 Hz\", \"Disto Type=fuzz exp\"")
+                    "case-insensitive). VALUE as the plug-in shows it (\"Cutoff=1000 Hz\", \"Disto Type=fuzz "
+                    "exp\"), or raw:X for X from 0 to 1 as hosts send it (\"Cutoff=raw:0.3\"). A bare number "
+                    "from 0 to 1 that means one thing shown and another raw (Gain=0: 0 dB or -inf dB) is "
+                    "refused; by INDEX a bare number is raw (\"4=0.5\")")
         ->type_name("NAME=VALUE")
         ->allow_extra_args(false);
 }

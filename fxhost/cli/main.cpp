@@ -2,6 +2,7 @@
 // The commands are in cli/CommandTable.cpp.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -47,12 +48,15 @@ void describeApp(CLI::App& app) {
     app.formatter(std::make_shared<Help>("COMMAND [ARGS]"));
 }
 
-std::vector<Defined> defineCommands(CLI::App& app) {
+// `typed`: the command as given, so that help shows the name typed
+// (`scan -h` gives the usage of scan).
+std::vector<Defined> defineCommands(CLI::App& app, const std::string& typed) {
     std::vector<Defined> defined;
     for (const Command& c : commandTable()) {
-        CLI::App* cmd = app.add_subcommand(c.name, c.summary);
+        const bool byAlias = c.alias && typed == c.alias;
+        CLI::App* cmd = app.add_subcommand(byAlias ? c.alias : c.name, c.summary);
         if (c.alias)
-            cmd->alias(c.alias);
+            cmd->alias(byAlias ? c.name : c.alias);
         CommandRun run = c.define(*cmd);
         cmd->footer(c.footer);
         // Commands take what CLI11 does not know as extras, so the message
@@ -121,7 +125,7 @@ int main(int argc, char** argv) {
             "'main' or 'VSTPluginMain').",
             "fxhost"};
         describeApp(app);
-        const std::vector<Defined> defined = defineCommands(app);
+        const std::vector<Defined> defined = defineCommands(app, argc > 1 ? argv[1] : "");
         if (const int status = parse(app, argc, argv); status >= 0)
             return status;
         if (argc < 2) {
@@ -130,6 +134,12 @@ int main(int argc, char** argv) {
             return static_cast<int>(ExitCode::usage);
         }
         runCommand(app, defined);
+    } catch (const Interrupted& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "fxhost: %s\n", e.what());
+        std::signal(e.signal(), SIG_DFL);
+        std::raise(e.signal());
+        return 128 + e.signal();
     } catch (const HostError& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "fxhost: %s\n", e.what());

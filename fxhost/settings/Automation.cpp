@@ -1,6 +1,7 @@
 #include "settings/Automation.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "settings/PluginSettings.h"
@@ -23,7 +24,26 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 // The value a point names, with --param's rules.
 float pointValue(Plugin& plugin, int index, const AutomationLane& lane, const std::string& text) {
-    return resolveParamValue(plugin, index, text, "--automate " + lane.option);
+    return resolveParamValue(plugin, index, text, "--automate " + lane.option, isDigits(lane.name));
+}
+
+// "Cutoff: 0 s 0.1 (104 Hz), 4 s 0.9 (9000 Hz)", from what the plug-in
+// shows at each point; the parameter is put back afterwards.
+std::string describeLane(Plugin& plugin, int index, const AutomationLane& l, const std::vector<float>& values,
+                         bool jumps) {
+    const float original = plugin.getParameter(index);
+    std::string text = trimmed(plugin.paramName(index)) + (jumps ? " (jumps):" : ":");
+    const std::string label = trimmed(plugin.paramLabel(index));
+    for (size_t i = 0; i < values.size(); ++i) {
+        plugin.setParameter(index, values[i]);
+        char point[64];
+        std::snprintf(point, sizeof point, "%s %g s %.6g", i ? "," : "", l.points[i].first,
+                      static_cast<double>(values[i]));
+        const std::string shown = trimmed(plugin.paramDisplay(index));
+        text += point + std::string(" (") + shown + (label.empty() || shown.empty() ? "" : " " + label) + ")";
+    }
+    plugin.setParameter(index, original);
+    return text;
 }
 
 }  // namespace
@@ -63,11 +83,13 @@ Automation::Automation(Plugin& plugin, const std::vector<AutomationLane>& lanes,
         a.option = l.option;
         a.name = l.name;
         a.optionName = "--automate";
-        Lane lane{resolveParameter(plugin, a), {}, {}, 0, 0.0f, false};
+        const int index = resolveParameter(plugin, a);
+        Lane lane{index, {}, {}, isChoiceParameter(plugin, index), 0, 0.0f, false};
         for (const auto& [seconds, text] : l.points) {
             lane.frames.push_back(seconds * sampleRate);
             lane.values.push_back(pointValue(plugin, lane.index, l, text));
         }
+        description_.push_back(describeLane(plugin, lane.index, l, lane.values, lane.jumps));
         lanes_.push_back(std::move(lane));
     }
 }
@@ -82,8 +104,8 @@ void Automation::apply(Plugin& plugin, long long frame) {
         float value;
         if (next == 0) {
             value = lane.values.front();
-        } else if (next == lane.frames.size()) {
-            value = lane.values.back();
+        } else if (next == lane.frames.size() || lane.jumps) {
+            value = lane.values[next - 1];
         } else {
             const double f0 = lane.frames[next - 1], f1 = lane.frames[next];
             const double v0 = lane.values[next - 1], v1 = lane.values[next];

@@ -8,8 +8,6 @@
 #include "settings/ValueSearch.h"
 #include "util/HostError.h"
 
-namespace {
-
 bool isDigits(const std::string& text) {
     if (text.empty())
         return false;
@@ -18,6 +16,8 @@ bool isDigits(const std::string& text) {
             return false;
     return true;
 }
+
+namespace {
 
 // An index below COUNT, or -1 where TEXT is not one (it may still be a name).
 // Throws for a number out of range, however many digits it has.
@@ -47,6 +47,11 @@ int uniqueName(const std::string& wanted, int count, NameOf nameOf, const std::s
     if (found.empty())
         throw usageError(thing, "no " + what + " named '" + wanted + "' (see fxhost info)");
     return found[0];
+}
+
+AppliedParam appliedParam(Plugin& plugin, int index) {
+    return {index, plugin.getParameter(index), trimmed(plugin.paramName(index)), trimmed(plugin.paramDisplay(index)),
+            trimmed(plugin.paramLabel(index))};
 }
 
 }  // namespace
@@ -104,9 +109,12 @@ AppliedSettings applySettings(Plugin& plugin, const PluginSettings& settings) {
     std::vector<int> indices;
     for (const ParamAssignment& a : settings.params)
         indices.push_back(resolveParameter(plugin, a));
-    if (!settings.preset.empty())
-        loadPreset(plugin, settings.preset, settings.forcePreset);
     AppliedSettings applied;
+    if (!settings.preset.empty()) {
+        loadPreset(plugin, settings.preset, settings.forcePreset);
+        for (int i = 0; i < plugin.numParams(); ++i)
+            applied.preset.push_back(appliedParam(plugin, i));
+    }
     if (!settings.program.empty()) {
         applied.program = resolveProgram(plugin, settings.program);
         plugin.setProgram(applied.program);
@@ -116,10 +124,9 @@ AppliedSettings applySettings(Plugin& plugin, const PluginSettings& settings) {
     for (size_t i = 0; i < indices.size(); ++i) {
         const ParamAssignment& a = settings.params[i];
         const int index = indices[i];
-        const float value = resolveParamValue(plugin, index, a.value, "--param " + a.option);
+        const float value = resolveParamValue(plugin, index, a.value, "--param " + a.option, isDigits(a.name));
         plugin.setParameter(index, value);
-        applied.params.push_back({index, plugin.getParameter(index), trimmed(plugin.paramName(index)),
-                                  trimmed(plugin.paramDisplay(index)), trimmed(plugin.paramLabel(index))});
+        applied.params.push_back(appliedParam(plugin, index));
     }
     return applied;
 }

@@ -31,9 +31,10 @@ struct AppliedParam {
     std::string name, display, label;
 };
 
-// What applySettings did, for the summary: the program selected (-1 for
-// none) and each parameter.
+// What applySettings did, for the summary: the values after the preset,
+// the program selected (-1 for none) and each parameter.
 struct AppliedSettings {
+    std::vector<AppliedParam> preset;  // every parameter as the preset left it
     int program = -1;
     std::string programName;
     std::vector<AppliedParam> params;
@@ -44,6 +45,9 @@ std::string appliedText(const AppliedParam& applied);
 
 // NAME=VALUE; throws a usage error where either is missing.
 ParamAssignment parseParamAssignment(const std::string& option);
+
+// True for a decimal index: such parameters take bare raw values.
+bool isDigits(const std::string& text);
 
 // The parameter NAME means: a decimal index, or the one parameter of that
 // name (trimmed, case and inner blanks aside). Throws a usage error when

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -57,10 +58,6 @@ void setProgramName(Plugin& plugin, const std::string& name) {
         plugin.setProgramName(name);
 }
 
-void note(const std::string& path, const std::string& text) {
-    std::fprintf(stderr, "fxhost: note: %s: %s\n", path.c_str(), text.c_str());
-}
-
 void checkId(const Plugin& plugin, const std::string& path, int32_t id, bool force) {
     const int32_t own = plugin.uniqueId();
     if (id != own && !force)
@@ -68,17 +65,40 @@ void checkId(const Plugin& plugin, const std::string& path, int32_t id, bool for
                                    " (--force loads it anyway)");
 }
 
-void loadProgram(Plugin& plugin, const std::string& path, const ProgramRecord& p) {
-    if (p.isChunk) {
-        plugin.setChunk(p.chunk, true);
-    } else {
-        const size_t n = std::min(p.params.size(), static_cast<size_t>(std::max(0, plugin.numParams())));
-        if (p.params.size() != static_cast<size_t>(plugin.numParams()))
-            note(path, std::to_string(p.params.size()) + " parameters, the plug-in has " +
-                           std::to_string(plugin.numParams()) + "; setting " + std::to_string(n));
-        for (size_t i = 0; i < n; ++i)
-            plugin.setParameter(static_cast<int>(i), p.params[i]);
+// A program the plug-in can take whole: a parameter list of its length.
+void checkProgram(const Plugin& plugin, const std::string& path, const ProgramRecord& p) {
+    if (p.isChunk || p.params.size() == static_cast<size_t>(plugin.numParams()))
+        return;
+    throw usageError(path, "holds " + std::to_string(p.params.size()) + " parameter values, but the plug-in has " +
+                               std::to_string(plugin.numParams()) + " parameters");
+}
+
+// Whether the plug-in can take what the file holds, before anything is
+// loaded; --force does not change what it can take.
+void checkContents(const Plugin& plugin, const std::string& path, const PresetFile& file) {
+    const bool chunk = file.isBank ? file.bank.isChunk : file.program.isChunk;
+    if (chunk && !plugin.keepsChunks())
+        throw usageError(path, "holds a chunk, but the plug-in keeps its state in parameters");
+    if (!file.isBank) {
+        checkProgram(plugin, path, file.program);
+        return;
     }
+    if (chunk)
+        return;
+    const int count = std::max(0, plugin.numPrograms());
+    if (file.bank.programs.size() != static_cast<size_t>(count))
+        throw usageError(path, "holds " + std::to_string(file.bank.programs.size()) +
+                                   " programs, but the plug-in has " + std::to_string(count));
+    for (const ProgramRecord& p : file.bank.programs)
+        checkProgram(plugin, path, p);
+}
+
+void loadProgram(Plugin& plugin, const ProgramRecord& p) {
+    if (p.isChunk)
+        plugin.setChunk(p.chunk, true);
+    else
+        for (size_t i = 0; i < p.params.size(); ++i)
+            plugin.setParameter(static_cast<int>(i), p.params[i]);
     setProgramName(plugin, p.name);
 }
 
@@ -115,16 +135,14 @@ void loadPreset(Plugin& plugin, const std::string& path, bool force) {
     } catch (const PresetFormatError& e) {
         throw HostError(path, e.what());
     }
+    // What the plug-in cannot take first: --force does not help there.
+    checkContents(plugin, path, file);
     checkId(plugin, path, file.isBank ? file.bank.pluginId : file.program.pluginId, force);
     for (const ProgramRecord& p : file.bank.programs)
         checkId(plugin, path, p.pluginId, force);
-    const bool chunk = file.isBank ? file.bank.isChunk : file.program.isChunk;
-    if (chunk && !plugin.keepsChunks() && !force)
-        throw usageError(path,
-                         "holds a chunk, but the plug-in keeps its state in parameters (--force loads it anyway)");
 
     if (!file.isBank) {
-        loadProgram(plugin, path, file.program);
+        loadProgram(plugin, file.program);
         return;
     }
     const BankRecord& b = file.bank;
@@ -137,27 +155,32 @@ void loadPreset(Plugin& plugin, const std::string& path, bool force) {
             plugin.setProgram(current);
         return;
     }
-    if (b.programs.size() != static_cast<size_t>(count))
-        note(path, std::to_string(b.programs.size()) + " programs, the plug-in has " + std::to_string(count));
     // The current program last: selecting a program may reset it.
-    const int n = std::min(count, static_cast<int>(b.programs.size()));
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < count; ++i)
         if (i != current) {
             plugin.setProgram(i);
-            loadProgram(plugin, path, b.programs[static_cast<size_t>(i)]);
+            loadProgram(plugin, b.programs[static_cast<size_t>(i)]);
         }
-    if (count > 0)
+    if (count > 0) {
         plugin.setProgram(current);
-    if (current < n)
-        loadProgram(plugin, path, b.programs[static_cast<size_t>(current)]);
+        loadProgram(plugin, b.programs[static_cast<size_t>(current)]);
+    }
 }
 
-SavedPreset savePreset(Plugin& plugin, const std::string& path) {
+SavedPreset savePreset(Plugin& plugin, const std::string& path, const std::string& name) {
     SavedPreset saved;
     saved.isBank = isBankPath(path);
+    if (name.size() > kProgramNameBytes)
+        throw usageError("--name " + name,
+                         "longer than the " + std::to_string(kProgramNameBytes) + " bytes a preset file holds");
+    // The plug-in's own name for the program too: a chunk carries it.
+    if (!name.empty())
+        setProgramName(plugin, name);
     std::vector<uint8_t> bytes;
     if (!saved.isBank) {
-        const ProgramRecord p = saveProgram(plugin);
+        ProgramRecord p = saveProgram(plugin);
+        if (!name.empty())
+            p.name = name;
         saved.isChunk = p.isChunk;
         saved.count = static_cast<int>(p.isChunk ? p.chunk.size() : p.params.size());
         saved.programName = p.name;
@@ -174,7 +197,9 @@ SavedPreset savePreset(Plugin& plugin, const std::string& path) {
         if (!b.isChunk) {
             // The current program as it is now: selecting a program may
             // reset it, so it is read first and put back last.
-            const ProgramRecord current = saveProgram(plugin);
+            ProgramRecord current = saveProgram(plugin);
+            if (!name.empty())
+                current.name = name;
             for (int i = 0; i < b.numPrograms; ++i) {
                 if (i == b.currentProgram) {
                     b.programs.push_back(current);
@@ -185,7 +210,7 @@ SavedPreset savePreset(Plugin& plugin, const std::string& path) {
             }
             if (b.numPrograms > 0) {
                 plugin.setProgram(b.currentProgram);
-                loadProgram(plugin, path, current);
+                loadProgram(plugin, current);
             }
         }
         saved.isChunk = b.isChunk;

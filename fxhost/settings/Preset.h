@@ -7,7 +7,9 @@
 #include "plugin/Plugin.h"
 
 // Loads a program file into the current program, or a bank file into all
-// programs. A file made for another plug-in ID is refused unless FORCE.
+// programs. A file made for another plug-in ID is refused unless FORCE; one
+// the plug-in cannot take (a chunk into a plug-in without chunks, a
+// parameter list or bank of another length) is refused in any case.
 void loadPreset(Plugin& plugin, const std::string& path, bool force);
 
 // What savePreset wrote, for the summary.
@@ -19,8 +21,9 @@ struct SavedPreset {
 };
 
 // The current program (OUT.fxp) or every program (OUT.fxb), as a chunk
-// where the plug-in keeps one. The file appears only when complete.
-SavedPreset savePreset(Plugin& plugin, const std::string& path);
+// where the plug-in keeps one. NAME, where given, names the current
+// program first. The file appears only when complete.
+SavedPreset savePreset(Plugin& plugin, const std::string& path, const std::string& name = "");
 
 // Throws a usage error unless PATH ends in .fxp or .fxb.
 bool isBankPath(const std::string& path);

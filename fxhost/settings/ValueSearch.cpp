@@ -1,6 +1,8 @@
 #include "settings/ValueSearch.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -14,6 +16,8 @@ namespace {
 // Enough points to meet every state of a switch with a few hundred
 // positions; the bisection does the fine work.
 constexpr int kSamples = 513;
+// At most this many display texts over all the samples make a choice.
+constexpr size_t kFewChoices = 8;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
@@ -144,6 +148,23 @@ public:
     }
 
     const std::string& unit() const { return unit_; }
+
+    // Words only ("low pass", "notch"), or a handful of texts (a switch,
+    // a count of voices): values between mean nothing of their own. One
+    // text (or none) says nothing either way.
+    bool showsChoices() const {
+        std::vector<std::string> distinct;
+        bool anyNumber = false;
+        for (const Sample& s : samples_) {
+            anyNumber = anyNumber || !std::isnan(s.number);
+            if (std::find(distinct.begin(), distinct.end(), s.text) == distinct.end())
+                distinct.push_back(s.text);
+        }
+        return distinct.size() > 1 && (!anyNumber || distinct.size() <= kFewChoices);
+    }
+
+    // What the plug-in shows at X, with its label: "-6.02 dB".
+    std::string showWithUnit(float x) const { return withUnit(probe_.show(x)); }
 
     // The value whose display is nearest to TARGET within the first pair of
     // neighbouring samples that encloses it; false where none does.
@@ -292,19 +313,60 @@ bool isHostValue(const std::string& text, float& value) {
     return true;
 }
 
+std::string shortNumber(double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", x);
+    return text;
+}
+
+// A bare number from 0 to 1 may be a raw value or one the plug-in shows:
+// where both readings exist and show differently, the user must say which.
+void refuseTwoReadings(const Search& search, const std::string& wanted, float raw, const std::string& what) {
+    // Within the range shown is a reading, even where the display rounds
+    // it (0.4 on whole percents): a user reading that display may mean it.
+    float shown = 0.0f;
+    if (!search.findNumber(parseNumber(wanted).value, shown))
+        return;
+    const std::string rawShows = search.showWithUnit(raw), shownShows = search.showWithUnit(shown);
+    if (rawShows == shownShows)
+        return;
+    const std::string& unit = search.unit();
+    const std::string asShown = unit.empty() ? "" : "'" + wanted + " " + unit + "' or ";
+    throw usageError(what, "'" + wanted + "' reads two ways: as shown, " + shownShows + " (raw " + shortNumber(shown) +
+                               "), or as the raw value " + wanted + " (" + rawShows + "); write " + asShown +
+                               "'raw:" + shortNumber(shown) + "' for the first, 'raw:" + wanted + "' for the second");
+}
+
+// "raw:0.5": the value a host sends, said outright.
+bool explicitRaw(const std::string& text, float& value, const std::string& what) {
+    if (lowered(text).compare(0, 4, "raw:") != 0)
+        return false;
+    const std::string number = trimmed(text.substr(4));
+    if (!isHostValue(number, value))
+        throw usageError(what, "a raw value is a number from 0 to 1, not '" + number + "'");
+    return true;
+}
+
 }  // namespace
 
-float resolveParamValue(Plugin& plugin, int index, const std::string& text, const std::string& thing) {
+float resolveParamValue(Plugin& plugin, int index, const std::string& text, const std::string& thing, bool bareIsRaw) {
     const std::string name = trimmed(plugin.paramName(index));
     const std::string what = thing.empty() ? name + "=" + text : thing;
     const std::string wanted = trimmed(text);
     float value = 0.0f;
     if (wanted.empty())
         throw usageError(what, "missing value");
-    if (isHostValue(wanted, value))
+    if (explicitRaw(wanted, value, what))
+        return value;
+    const bool hostValue = isHostValue(wanted, value);
+    if (hostValue && bareIsRaw)
         return value;
 
     const Search search(plugin, index);
+    if (hostValue) {
+        refuseTwoReadings(search, wanted, value, what);
+        return value;
+    }
     const Number n = parseNumber(wanted);
     const double factor = !n.ok ? 0.0 : n.unit.empty() ? 1.0 : unitFactor(n.unit, search.unit());
     if (factor != 0.0 && search.findNumber(n.value * factor, value))
@@ -321,4 +383,10 @@ float resolveParamValue(Plugin& plugin, int index, const std::string& text, cons
     if (!notes.empty())
         problem += " (" + notes + ")";
     throw usageError(what, problem);
+}
+
+bool isChoiceParameter(Plugin& plugin, int index) {
+    if (plugin.paramInfo(index).stepped)
+        return true;
+    return Search(plugin, index).showsChoices();
 }

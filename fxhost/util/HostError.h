@@ -22,3 +22,14 @@ private:
 inline HostError usageError(std::string thing, std::string problem) {
     return HostError(std::move(thing), std::move(problem), ExitCode::usage);
 }
+
+// SIGINT or SIGTERM stopped the work: main reports it once everything is
+// cleaned up, then dies by the same signal so a shell loop stops too.
+class Interrupted : public HostError {
+public:
+    Interrupted(std::string thing, int signal) : HostError(std::move(thing), "interrupted"), signal_(signal) {}
+    int signal() const { return signal_; }
+
+private:
+    int signal_;
+};

@@ -114,6 +114,10 @@ TEST_F(BadInputTest, HelpIsUsageOnStdoutWithStatusZero) {
     }
     RunResult r = run({"render", "--help"});
     EXPECT_NE(r.out.find("Usage: fxhost render [OPTIONS] PLUGIN [IN] OUT\n"), std::string::npos) << r.out;
+    // A command called by its other name shows that name.
+    r = run({"scan", "-h"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\nUsage: fxhost scan [OPTIONS]"), std::string::npos) << r.out;
 
     r = run({"--version"});
     EXPECT_EQ(r.status, 0);

@@ -64,7 +64,7 @@ TEST_F(PresetTest, SavedSettingsRenderTheSameWhenLoaded) {
                                                "--param",   "Filter Type=band pass",
                                                "--param",   "Cutoff=1000 Hz",
                                                "--param",   "Disto Type=fuzz exp",
-                                               "--param",   "Threshold=0.4"};
+                                               "--param",   "Threshold=raw:0.4"};
     auto withSettings = [&](std::vector<std::string> args) {
         args.insert(args.end(), settings.begin(), settings.end());
         return args;
@@ -89,7 +89,7 @@ TEST_F(PresetTest, SavedSettingsRenderTheSameWhenLoaded) {
 }
 
 TEST_F(PresetTest, ParameterFilesHaveTheDocumentedLayout) {
-    RunResult r = run({"save-preset", VEVARA_PLUGIN_PATH, path("p.fxp"), "--program", "2", "--param", "Gain=1"});
+    RunResult r = run({"save-preset", VEVARA_PLUGIN_PATH, path("p.fxp"), "--program", "2", "--param", "Gain=raw:1"});
     ASSERT_EQ(r.status, 0) << r.err;
     Layout program;
     program.code("FxCk").i32(1).code("Zr58").i32(1).i32(6).name("Init 2");
@@ -97,7 +97,7 @@ TEST_F(PresetTest, ParameterFilesHaveTheDocumentedLayout) {
         program.f32(v);
     EXPECT_EQ(readBytes(path("p.fxp")), program.file());
 
-    r = run({"save-preset", VEVARA_PLUGIN_PATH, path("b.fxb"), "--program", "2", "--param", "Gain=1"});
+    r = run({"save-preset", VEVARA_PLUGIN_PATH, path("b.fxb"), "--program", "2", "--param", "Gain=raw:1"});
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes bank = readBytes(path("b.fxb"));
     Layout header;
@@ -145,7 +145,16 @@ TEST_F(PresetTest, EachPluginOfAChainGetsItsOwnPresetAndProgram) {
              "2:" + path("quarter.fxp"), "--program", "2:bright lead", "--preset", "1:" + path("ours.fxp"), "--program",
              "Init 2"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\nprogram   1: 2 (Init 2)\nprogram   2: 0 (Bright lead)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nprogram   1: 2 (Init 2)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nprogram   2: 0 (Bright lead)\n"), std::string::npos) << r.out;
+    // What each preset set, as the plug-in shows it after loading.
+    EXPECT_NE(r.out.find("\npreset    1: " + path("ours.fxp") + " set\n          1: Filter Type = 0 (low pass)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("          1: Disto Type = 0.375 (fuzz atan)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\npreset    2: " + path("quarter.fxp") + " set\n          2: Level = 0.25 (-12.0 dB)\n"),
+              std::string::npos)
+        << r.out;
     const Sound alone = readSound(path("alone.wav")), chain = readSound(path("chain.wav"));
     ASSERT_EQ(alone.samples.size(), chain.samples.size());
     for (size_t i = 0; i < alone.samples.size(); ++i)
@@ -159,17 +168,40 @@ TEST_F(PresetTest, EachPluginOfAChainGetsItsOwnPresetAndProgram) {
 TEST_F(PresetTest, ForeignPresetsAreRefusedUnlessForced) {
     ASSERT_EQ(run({"save-preset", VEVARA_PLUGIN_PATH, path("ours.fxp")}).status, 0);
     writeBytes(path("chunk.fxp"), chunkProgram(0.5f, "", "Zr58"));
-    RunResult r = run({"info", CHUNK_PLUGIN, "--preset", path("ours.fxp")});
+    RunResult r = run({"info", CHUNK_PLUGIN, "--preset", path("chunk.fxp")});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("ours.fxp: made for plug-in ID Zr58, not this one's Chnk (--force loads it anyway)"),
+    EXPECT_NE(r.err.find("chunk.fxp: made for plug-in ID Zr58, not this one's Chnk (--force loads it anyway)"),
               std::string::npos)
         << r.err;
-    r = run({"info", VEVARA_PLUGIN_PATH, "--preset", path("chunk.fxp")});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("holds a chunk"), std::string::npos) << r.err;
-    r = run({"info", CHUNK_PLUGIN, "--json", "--preset", path("ours.fxp"), "--force"});
+    r = run({"info", CHUNK_PLUGIN, "--json", "--preset", path("chunk.fxp"), "--force"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("6 parameters, the plug-in has 3; setting 3"), std::string::npos) << r.err;
+}
+
+// --force once loaded what it could of them, or dropped a chunk silently.
+TEST_F(PresetTest, ContentsThePluginCannotTakeAreRefusedEvenWhenForced) {
+    ASSERT_EQ(run({"save-preset", VEVARA_PLUGIN_PATH, path("ours.fxp")}).status, 0);
+    ASSERT_EQ(run({"save-preset", VEVARA_PLUGIN_PATH, path("ours.fxb")}).status, 0);
+    writeBytes(path("chunk.fxp"), chunkProgram(0.5f, "", "Zr58"));
+    writeSound(path("in.wav"), testSignal(2, 100));
+    struct Case {
+        std::string plugin, preset, message;
+    };
+    const Case cases[] = {
+        {VEVARA_PLUGIN_PATH, "chunk.fxp", "chunk.fxp: holds a chunk, but the plug-in keeps its state in parameters"},
+        {CHUNK_PLUGIN, "ours.fxp", "ours.fxp: holds 6 parameter values, but the plug-in has 3 parameters"},
+        {CHUNK_PLUGIN, "ours.fxb", "ours.fxb: holds 16 programs, but the plug-in has 3"},
+    };
+    for (const Case& c : cases)
+        for (const char* force : {"", "--force"}) {
+            std::vector<std::string> args = {"render",        c.plugin,   path("in.wav"),
+                                             path("out.wav"), "--preset", path(c.preset)};
+            if (*force)
+                args.push_back(force);
+            const RunResult r = run(args);
+            EXPECT_EQ(r.status, 2) << c.preset << " " << force;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << c.preset << " " << force << "\n" << r.err;
+            EXPECT_FALSE(fs::exists(path("out.wav")));
+        }
 }
 
 TEST_F(PresetTest, DamagedFilesAreRefusedWithTheReason) {
@@ -220,6 +252,32 @@ TEST_F(PresetTest, SavePresetNeedsAPresetNameAndLeavesNothingOnFailure) {
     EXPECT_EQ(r.status, 2);
     EXPECT_FALSE(fs::exists(path("p.fxp")));
     EXPECT_TRUE(fs::is_empty(dir)) << "a temporary file was left behind";
+}
+
+TEST_F(PresetTest, SavePresetNamesTheProgramOrTheBanksCurrentProgram) {
+    RunResult r = run({"save-preset", VEVARA_PLUGIN_PATH, path("p.fxp"), "--program", "2", "--name", "Warm pad"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("saved     program 'Warm pad'"), std::string::npos) << r.out;
+    const Bytes program = readBytes(path("p.fxp"));
+    ASSERT_GT(program.size(), 56u);
+    EXPECT_EQ(std::string(program.begin() + 28, program.begin() + 36), "Warm pad");
+    EXPECT_EQ(program[36], 0);
+
+    ASSERT_EQ(run({"save-preset", VEVARA_PLUGIN_PATH, path("b.fxb"), "--program", "2", "--name", "Warm pad"}).status,
+              0);
+    // Program records of 80 bytes from byte 156, the name 28 bytes in.
+    const Bytes bank = readBytes(path("b.fxb"));
+    ASSERT_GT(bank.size(), 156u + 4 * 80);
+    auto nameAt = [&](size_t index) {
+        const auto at = bank.begin() + static_cast<long>(156 + 80 * index + 28);
+        return std::string(at, std::find(at, at + 28, 0));
+    };
+    EXPECT_EQ(nameAt(2), "Warm pad");
+    EXPECT_EQ(nameAt(3), "Init 3");
+
+    r = run({"save-preset", VEVARA_PLUGIN_PATH, path("long.fxp"), "--name", std::string(29, 'x')});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("longer than the 28 bytes a preset file holds"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -56,9 +56,9 @@ bool sameBits(const Sound& a, const Sound& b) {
 
 // Band pass into fuzz atan: stateful filter and an adaptive stage, so any
 // difference in blocks, order or mode shows in the bits.
-const std::vector<std::string> kCharacter = {"--param", "Filter Type=0.5", "--param", "cutoff=0.55",
-                                             "--param", " q factor =0.6",  "--param", "3=0.25",
-                                             "--param", "Threshold=0.4",   "--param", "5=0.45"};
+const std::vector<std::string> kCharacter = {"--param", "Filter Type=0.5",    "--param", "cutoff=0.55",
+                                             "--param", " q factor =raw:0.6", "--param", "3=0.25",
+                                             "--param", "Threshold=raw:0.4",  "--param", "5=0.45"};
 const std::vector<std::pair<int, float>> kCharacterParams = {{0, 0.5f},  {1, 0.55f}, {2, 0.6f},
                                                              {3, 0.25f}, {4, 0.4f},  {5, 0.45f}};
 
@@ -118,8 +118,8 @@ TEST_F(RenderTest, ProgramComesBeforeParametersAndBothReachThePlugin) {
 
     // Gain 0 silences the output, unless a later program change resets it.
     writeSound(path("in.wav"), testSignal(2, 2000));
-    r = run(
-        {"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "-q", "--program", "0", "--param", "gain=0"});
+    r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "-q", "--program", "0", "--param",
+             "gain=raw:0"});
     ASSERT_EQ(r.status, 0) << r.err;
     for (float v : readSound(path("out.wav")).samples)
         ASSERT_EQ(v, 0.0f);
@@ -212,6 +212,77 @@ TEST_F(RenderTest, ChainRunsEachPluginWithItsOwnSettingsAndCompensatesTheSummedD
     for (size_t i = 0; i < 2; ++i)
         expected.samples[i] = 0.25f * 2.0f * v.samples[i];
     EXPECT_TRUE(sameBits(readSound(path("out.wav")), expected));
+}
+
+// Low pass to notch once swept through high pass and band pass.
+TEST_F(RenderTest, AutomatedChoicesJumpAtTheirPointsAndTheLogShowsThePoints) {
+    writeSound(path("in.wav"), testSignal(2, 44100));
+    RunResult r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("auto.wav"), "--automate",
+                       "Filter Type=0:low pass,0.5:notch", "--automate", "Cutoff=0:raw:0.1,1:2 kHz"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nautomate  Filter Type (jumps): 0 s 0.125 (low pass), 0.5 s 0.875 (notch)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\nautomate  Cutoff: 0 s 0.1 (295 Hz), 1 s 0.446372 (2000 Hz)\n"), std::string::npos) << r.out;
+    ASSERT_EQ(run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("lp.wav"), "-q", "--automate",
+                   "Cutoff=0:raw:0.1,1:2 kHz", "--param", "Filter Type=low pass"})
+                  .status,
+              0);
+    const Sound automated = readSound(path("auto.wav")), lowPass = readSound(path("lp.wav"));
+    ASSERT_EQ(automated.samples.size(), lowPass.samples.size());
+    // Low pass all the way to the notch's point, not a step on the way.
+    const size_t until = 2 * 22048;
+    EXPECT_TRUE(std::equal(lowPass.samples.begin(), lowPass.samples.begin() + until, automated.samples.begin()));
+    EXPECT_NE(automated.samples[until + 200], lowPass.samples[until + 200]);
+}
+
+// Without --bits, 16-bit in was 32-bit float out.
+TEST_F(RenderTest, OutputKeepsTheInputSampleFormatUnlessBitsAreGiven) {
+    struct Case {
+        int inFormat;  // 0: no input, the demo
+        std::string output;
+        std::vector<std::string> extra;
+        int outFormat;
+    };
+    const Case cases[] = {
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, "out.wav", {}, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_24, "out.aiff", {}, SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_32, "out.flac", {}, SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "out.wav", {}, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {SF_FORMAT_WAV | SF_FORMAT_FLOAT, "out.wav", {}, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {SF_FORMAT_WAV | SF_FORMAT_PCM_16, "out.wav", {"--bits", "24"}, SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+        {0, "demo.wav", {}, SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+    };
+    const Sound signal = testSignal(2, 2000);
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"render", VEVARA_PLUGIN_PATH};
+        if (c.inFormat) {
+            SF_INFO info{0, signal.rate, signal.channels, c.inFormat, 0, 0};
+            SNDFILE* f = sf_open(path("in").c_str(), SFM_WRITE, &info);
+            ASSERT_NE(f, nullptr);
+            sf_writef_float(f, signal.samples.data(), signal.frames());
+            sf_close(f);
+            args.push_back(path("in"));
+        }
+        args.push_back(path(c.output));
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const RunResult r = run(args);
+        ASSERT_EQ(r.status, 0) << c.output << " from " << std::hex << c.inFormat << "\n" << r.err;
+        SF_INFO info{};
+        SNDFILE* f = sf_open(path(c.output).c_str(), SFM_READ, &info);
+        ASSERT_NE(f, nullptr);
+        sf_close(f);
+        EXPECT_EQ(info.format, c.outFormat) << c.output << " from " << std::hex << c.inFormat;
+        fs::remove(path(c.output));
+    }
+}
+
+// A 10-frame render once claimed 0.3x real time: start-up, not processing.
+TEST_F(RenderTest, RendersTooShortToTimeGiveNoSpeed) {
+    writeSound(path("in.wav"), testSignal(2, 10));
+    const RunResult r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nspeed     n/a (under 1 s of audio)\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -36,9 +36,14 @@ TEST_F(SettingsTest, ValuesAsThePluginShowsThemFindTheValueThatShowsThem) {
         {ours, "Gain=-6 dB", 5, "-6.00000", -1},
         {ours, "Gain=-oo", 5, "-oo", 0.0},
         {ours, "Threshold=50 %", 4, "50", 0.5},
-        // A bare number from 0 to 1 is the host's value, as before.
-        {ours, "Q Factor=0.25", 2, "25", 0.25},
-        {ours, "Q Factor=1", 2, "100", 1.0},
+        // Raw host values: said outright, by index, or where a bare number
+        // reads only one way or both readings show the same.
+        {ours, "Q Factor=raw:0.25", 2, "25", 0.25},
+        {ours, "Q Factor=RAW: 1", 2, "100", 1.0},
+        {ours, "5=0", 5, "-oo", 0.0},
+        {ours, "Cutoff=0.3", 1, "996", 0.3},
+        {ours, "Threshold=0", 4, "0", 0.0},
+        {chunky, "Level=1", 0, "0.0 dB", 1.0},
         // The unit inside the display text, and the nearest of its tenths.
         {chunky, "Level=-6 dB", 0, "-6.0 dB", -1},
         {chunky, "Level=-6.04dB", 0, "-6.0 dB", -1},
@@ -110,6 +115,42 @@ TEST_F(SettingsTest, UnknownValuesAndUnclearNamesAreUsageErrors) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << "\n" << r.err;
         EXPECT_LT(r.err.size(), 400u) << what;
     }
+}
+
+// Gain=0 once rendered silence: a raw 0 where the user meant 0 dB.
+TEST_F(SettingsTest, BareNumbersThatReadTwoWaysAreRefusedWithBothReadings) {
+    struct Case {
+        std::string plugin;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::string ours = VEVARA_PLUGIN_PATH, chunky = CHUNK_PLUGIN;
+    const Case cases[] = {
+        {ours,
+         {"--param", "Gain=0"},
+         "--param Gain=0: '0' reads two ways: as shown, -0.00000 dB (raw 0.5), or as the raw value 0 (-oo dB); "
+         "write '0 dB' or 'raw:0.5' for the first, 'raw:0' for the second"},
+        {ours, {"--param", "Q Factor=1"}, "as shown, 1 % (raw 0.0075), or as the raw value 1 (100 %)"},
+        {ours, {"--param", "Threshold=1"}, "'1' reads two ways"},
+        {chunky,
+         {"--param", "Level=0"},
+         "as shown, -0.0 dB (raw 0.99713), or as the raw value 0 (-inf dB); write '0 dB'"},
+        {ours, {"--param", "Gain=raw:2"}, "--param Gain=raw:2: a raw value is a number from 0 to 1, not '2'"},
+    };
+    writeSound(path("in.wav"), testSignal(2, 100));
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"info", c.plugin};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = run(args);
+        const std::string what = testing::PrintToString(c.args);
+        EXPECT_EQ(r.status, 2) << what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << what << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << "\n" << r.err;
+    }
+    RunResult r = run({"render", ours, path("in.wav"), path("out.wav"), "--automate", "Gain=0:-6 dB,1:0"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--automate Gain=0:-6 dB,1:0: '0' reads two ways"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(path("out.wav")));
 }
 
 TEST_F(SettingsTest, ProgramsByNameAndIndicesAlongsideAmbiguousNames) {

@@ -20,6 +20,8 @@
 //              until that key's note-off; silence otherwise. An event the
 //              host got wrong (layout, frame outside the block) makes both
 //              outputs 9 from then on.
+//   slow       2 in, 2 out; passes the input through, 2 ms per call, so a
+//              test can signal a render in the middle
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +35,7 @@
 namespace {
 
 constexpr int kCrash = 1, kLatency = 2, kMono = 3, kGenerator = 4, kMany = 5, kEntryCrash = 6, kHeapDamage = 7,
-              kInstrument = 8;
+              kInstrument = 8, kSlow = 9;
 constexpr int kManyOutputs = 18;
 constexpr int kDelay = 100;
 
@@ -167,6 +169,12 @@ void processReplacing(AEffect* e, float** in, float** out, int32_t frames) {
     if (STANDIN_KIND == kCrash) {
         volatile uintptr_t wild = 16;
         *reinterpret_cast<volatile int*>(wild) = 1;
+    }
+    if (STANDIN_KIND == kSlow) {
+        usleep(2000);
+        for (int c = 0; c < 2; ++c)
+            std::memcpy(out[c], in[c], static_cast<size_t>(frames) * sizeof(float));
+        return;
     }
     for (int32_t i = 0; i < frames; ++i) {
         if (STANDIN_KIND == kLatency) {

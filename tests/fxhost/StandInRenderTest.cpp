@@ -1,6 +1,12 @@
 // render against stand-in plug-ins with the habits of third-party ones: a
 // delay reported only once running, one input, no input, and parameters
 // moved over time.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
 #include "HostTestSupport.h"
 
 namespace {
@@ -126,6 +132,75 @@ TEST_F(StandInRenderTest, AutomationIsLinearAndAppliedBetweenSubBlocks) {
             const double gain = t < 0.5 ? 0.2 : t > 1.5 ? 0.7 : 0.2 + 0.5 * (t - 0.5);
             ASSERT_NEAR(out.samples[static_cast<size_t>(i)], gain, 1e-6) << "frame " << i << " step " << c.step;
         }
+    }
+}
+
+// Ctrl-C once ended fxhost with status 1, and a shell loop went on with
+// the next file: it must clean up, then die by the signal itself.
+TEST_F(StandInRenderTest, SignalsCleanUpThenEndFxhostByTheSameSignal) {
+    writeSound(path("in.wav"), testSignal(2, 44100 * 20));
+    for (int sig : {SIGINT, SIGTERM}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const std::string out = path("out.wav");
+            std::freopen("/dev/null", "w", stdout);
+            std::freopen("/dev/null", "w", stderr);
+            execl(FXHOST_PATH, FXHOST_PATH, "render", STANDIN_SLOW, path("in.wav").c_str(), out.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Until the temporary output exists: the render is under way.
+        for (int i = 0; i < 500 && std::distance(fs::directory_iterator(dir), fs::directory_iterator()) < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(pid, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status)) << sig << " status " << status;
+        EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, sig);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"in.wav"}) << sig;
+    }
+}
+
+// A 16-bit render once clipped 56,560 samples without a word.
+TEST_F(StandInRenderTest, SamplesPastFullScaleAreCountedPerChannelInOneWarning) {
+    Sound in{2, 44100, std::vector<float>(2000, 0.5f)};
+    for (size_t i : {10, 12, 500})
+        in.samples[i] = 1.5f;
+    in.samples[7] = -2.0f;
+    in.samples[9] = 1.0f;  // full scale itself is no clipping
+    writeSound(path("in.wav"), in);
+    writeSound(path("clean.wav"), Sound{2, 44100, std::vector<float>(2000, 0.5f)});
+    struct Case {
+        std::string input, output;
+        std::vector<std::string> extra;
+        std::string warning;  // empty: none
+    };
+    const Case cases[] = {
+        {"in.wav", "out16.wav", {"--bits", "16"}, "out16.wav: samples clipped at full scale: channel 1 3, channel 2 1"},
+        {"in.wav", "out.flac", {"-q"}, "out.flac: samples clipped at full scale: channel 1 3, channel 2 1"},
+        {"in.wav",
+         "out.wav",
+         {},
+         "out.wav: samples past full scale (kept in the file as they are): channel 1 3, channel 2 1"},
+        {"clean.wav", "clean16.wav", {"--bits", "16"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"render", STANDIN_SLOW, path(c.input), path(c.output)};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const RunResult r = run(args);
+        EXPECT_EQ(r.status, 0) << c.output << "\n" << r.err;
+        if (c.warning.empty()) {
+            EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+            continue;
+        }
+        EXPECT_NE(r.err.find("fxhost: warning: " + path(c.warning) + "\n"), std::string::npos) << c.output << "\n"
+                                                                                               << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
 }
 

@@ -22,8 +22,11 @@ TEST_F(ThirdPartyTest, InfoListsParametersAndRenderGivesFiniteAudio) {
     EXPECT_NE(info.out.find("\nvendor         Damien Zammit\n"), std::string::npos) << info.out;
 
     writeSound(path("in.wav"), testSignal(1, 20000));
-    RunResult r =
-        run({"render", kEq, path("in.wav"), path("out.wav"), "-q", "--param", "boost/cut 1=0.9", "--block", "333"});
+    // 0.9 dB or the raw 0.9 (13 dB): the user must say which.
+    RunResult r = run({"render", kEq, path("in.wav"), path("out.wav"), "--param", "boost/cut 1=0.9"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("'0.9' reads two ways"), std::string::npos) << r.err;
+    r = run({"render", kEq, path("in.wav"), path("out.wav"), "-q", "--param", "boost/cut 1=raw:0.9", "--block", "333"});
     ASSERT_EQ(r.status, 0) << r.err;
     Sound out = readSound(path("out.wav"));
     ASSERT_EQ(out.frames(), 20000);
