@@ -1,5 +1,25 @@
 #include "cli/SettingsOptions.h"
 
+#include <map>
+
+#include "plugin/PluginLookup.h"
+
+const char* const kPluginArgumentHelp =
+    "Plug-in: a library (.so; LIBRARY.so:LABEL for one of a LADSPA library's), an LV2 bundle or URI, or "
+    "a name as `fxhost list` shows it, looked up in the plug-in folders";
+
+void addFormatOption(CLI::App* cmd, PluginFormat& format) {
+    const std::map<std::string, PluginFormat> formats = {
+        {"classic", PluginFormat::classic}, {"lv2", PluginFormat::lv2}, {"ladspa", PluginFormat::ladspa}};
+    cmd->add_option("--format", format, "Only plug-ins of this format (classic, lv2, ladspa)")
+        ->type_name("FORMAT")
+        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case));
+}
+
+std::string namedPlugin(const std::string& argument, PluginFormat format) {
+    return resolvePlugin(argument, format).text();
+}
+
 void addSettingsOptions(CLI::App* cmd, SettingsArgs& args, bool* force) {
     cmd->add_option("--preset", args.presets, "Load a program (.fxp) or bank (.fxb) file first")
         ->type_name("FILE")
@@ -15,6 +35,7 @@ void addSettingsOptions(CLI::App* cmd, SettingsArgs& args, bool* force) {
                     "\"Cutoff=1000 Hz\", \"Disto Type=fuzz exp\"")
         ->type_name("NAME=VALUE")
         ->allow_extra_args(false);
+    addFormatOption(cmd, args.format);
 }
 
 void routeSettings(const SettingsArgs& args, PluginSettings& settings) {

@@ -15,7 +15,10 @@
 #include <cstring>
 #include <exception>
 
+#include "plugin/Lv2Catalog.h"
 #include "plugin/PluginLibrary.h"
+#include "plugin/PluginSearch.h"
+#include "plugin/ladspa/LadspaLibrary.h"
 #include "util/Text.h"
 
 namespace {
@@ -37,6 +40,79 @@ bool takeField(const std::string& in, size_t& pos, std::string& field) {
     return true;
 }
 
+void putRecord(std::string& report, const ScannedPlugin& s) {
+    putField(report, "ok");
+    putField(report, s.label);
+    putField(report, formatName(s.format));
+    putField(report, s.uri);
+    putField(report, s.path);
+    for (long long v :
+         {static_cast<long long>(s.uniqueID), static_cast<long long>(s.version), static_cast<long long>(s.flags),
+          static_cast<long long>(s.inputs), static_cast<long long>(s.outputs), static_cast<long long>(s.params),
+          static_cast<long long>(s.programs)})
+        putField(report, std::to_string(v));
+    for (const std::string& text : {s.identity.name, s.identity.vendor, s.identity.product})
+        putField(report, trimmed(text));
+}
+
+void putFailure(std::string& report, const char* kind, const std::string& label, const std::string& message) {
+    putField(report, kind);
+    putField(report, label);
+    putField(report, message);
+}
+
+// One plug-in of a library. Neither it nor its library is closed: whatever
+// the plug-in would do then is no part of the scan (and some plug-ins
+// crash in a clean-up before they were ever switched on).
+void describe(std::string& report, const std::string& path, const std::string& label) {
+    try {
+        PluginLibrary* library = openPluginLibrary(label.empty() ? path : path + ":" + label).release();
+        Plugin* plugin = library->instantiate().release();
+        plugin->open(44100.0, 512);
+        ScannedPlugin s;
+        s.format = label.empty() ? PluginFormat::classic : PluginFormat::ladspa;
+        s.label = label;
+        s.path = path;
+        s.uniqueID = plugin->uniqueId();
+        s.version = plugin->version();
+        s.flags = plugin->flags();
+        s.inputs = plugin->numInputs();
+        s.outputs = plugin->numOutputs();
+        s.params = plugin->numParams();
+        s.programs = plugin->numPrograms();
+        s.identity = plugin->identity();
+        putRecord(report, s);
+    } catch (const NotAPluginError& e) {
+        putFailure(report, "none", label, e.what());
+    } catch (const std::exception& e) {
+        putFailure(report, "error", label, e.what());
+    }
+}
+
+// The plug-ins of a library, or of an LV2 bundle (as lilv reads them:
+// nothing of the plug-in runs).
+void describeAll(std::string& report, const std::string& path) {
+    if (isLv2Bundle(path)) {
+        const std::vector<ScannedPlugin> found = listLv2Plugins({path});
+        for (const ScannedPlugin& s : found)
+            putRecord(report, s);
+        if (found.empty())
+            putFailure(report, "none", "", path + ": the bundle describes no plug-in");
+        return;
+    }
+    std::vector<std::string> labels;
+    try {
+        if (libraryFormat(path) == PluginFormat::ladspa)
+            labels = LadspaLibrary::labelsIn(path);
+    } catch (const std::exception&) {
+        labels.clear();  // describe() reports it
+    }
+    if (labels.empty())
+        describe(report, path, "");
+    for (const std::string& label : labels)
+        describe(report, path, label);
+}
+
 [[noreturn]] void scanInChild(const std::string& path, int fd) {
     // A crash is the parent's to report, as a signal: no guard, no core file.
     for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT})
@@ -50,69 +126,59 @@ bool takeField(const std::string& in, size_t& pos, std::string& field) {
         ::dup2(devNull, STDERR_FILENO);
     }
     std::string report;
-    try {
-        const std::unique_ptr<PluginLibrary> library = openPluginLibrary(path);
-        const std::unique_ptr<Plugin> plugin = library->instantiate();
-        plugin->open(44100.0, 512);
-        const PluginIdentity id = plugin->identity();
-        putField(report, "ok");
-        for (long long v : {static_cast<long long>(plugin->uniqueId()), static_cast<long long>(plugin->version()),
-                            static_cast<long long>(plugin->flags()), static_cast<long long>(plugin->numInputs()),
-                            static_cast<long long>(plugin->numOutputs()), static_cast<long long>(plugin->numParams()),
-                            static_cast<long long>(plugin->numPrograms())})
-            putField(report, std::to_string(v));
-        for (const std::string& text : {id.name, id.vendor, id.product})
-            putField(report, trimmed(text));
-    } catch (const NotAPluginError& e) {
-        report.clear();
-        putField(report, "none");
-        putField(report, e.what());
-    } catch (const std::exception& e) {
-        report.clear();
-        putField(report, "error");
-        putField(report, e.what());
-    }
+    describeAll(report, path);
     for (size_t done = 0; done < report.size();) {
         const ssize_t n = ::write(fd, report.data() + done, report.size() - done);
         if (n <= 0)
             break;
         done += static_cast<size_t>(n);
     }
-    // Whatever the plug-in would do on closing or unloading is no part of
-    // the scan.
     ::_exit(0);
 }
 
-void readReport(ScannedPlugin& s, const std::string& report) {
+// The records of one library's report; false where it ends early.
+bool readReport(const std::string& path, const std::string& report, std::vector<ScannedPlugin>& out) {
     size_t pos = 0;
     std::string kind, field;
-    if (!takeField(report, pos, kind)) {
-        s.error = "the scan ended without an answer";
-        return;
-    }
-    if (kind != "ok") {
+    while (pos < report.size()) {
+        ScannedPlugin s;
+        s.path = path;
+        if (!takeField(report, pos, kind) || !takeField(report, pos, s.label))
+            return false;
+        if (kind != "ok") {
+            takeField(report, pos, field);
+            // The message already names the plug-in.
+            const std::string prefix = s.argument() + ": ";
+            s.error = field.rfind(prefix, 0) == 0 ? field.substr(prefix.size()) : field;
+            s.notAPlugin = kind == "none";
+            out.push_back(s);
+            continue;
+        }
         takeField(report, pos, field);
-        // The message already names the file.
-        const std::string prefix = s.path + ": ";
-        s.error = field.rfind(prefix, 0) == 0 ? field.substr(prefix.size()) : field;
-        s.notAPlugin = kind == "none";
-        return;
+        s.format = field == "ladspa" ? PluginFormat::ladspa
+                   : field == "lv2"  ? PluginFormat::lv2
+                                     : PluginFormat::classic;
+        takeField(report, pos, s.uri);
+        takeField(report, pos, s.path);
+        long long v[7] = {};
+        for (long long& value : v) {
+            takeField(report, pos, field);
+            value = std::strtoll(field.c_str(), nullptr, 10);
+        }
+        s.uniqueID = static_cast<int32_t>(v[0]);
+        s.version = static_cast<int32_t>(v[1]);
+        s.flags = static_cast<int32_t>(v[2]);
+        s.inputs = static_cast<int>(v[3]);
+        s.outputs = static_cast<int>(v[4]);
+        s.params = static_cast<int>(v[5]);
+        s.programs = static_cast<int>(v[6]);
+        takeField(report, pos, s.identity.name);
+        takeField(report, pos, s.identity.vendor);
+        if (!takeField(report, pos, s.identity.product))
+            return false;
+        out.push_back(s);
     }
-    long long v[7] = {};
-    for (long long& value : v) {
-        takeField(report, pos, field);
-        value = std::strtoll(field.c_str(), nullptr, 10);
-    }
-    s.uniqueID = static_cast<int32_t>(v[0]);
-    s.version = static_cast<int32_t>(v[1]);
-    s.flags = static_cast<int32_t>(v[2]);
-    s.inputs = static_cast<int>(v[3]);
-    s.outputs = static_cast<int>(v[4]);
-    s.params = static_cast<int>(v[5]);
-    s.programs = static_cast<int>(v[6]);
-    takeField(report, pos, s.identity.name);
-    takeField(report, pos, s.identity.vendor);
-    takeField(report, pos, s.identity.product);
+    return !out.empty();
 }
 
 std::string signalName(int sig) {
@@ -142,8 +208,15 @@ struct Child {
 
 }  // namespace
 
+std::string ScannedPlugin::argument() const {
+    if (format == PluginFormat::lv2)
+        return uri;
+    return label.empty() ? path : path + ":" + label;
+}
+
 std::vector<ScannedPlugin> scanPlugins(const std::vector<std::string>& paths, int jobs, int timeoutSeconds) {
     std::vector<ScannedPlugin> results(paths.size());
+    std::vector<std::vector<ScannedPlugin>> found(paths.size());
     std::vector<Child> running;
     size_t next = 0;
     std::fflush(nullptr);  // a child must not inherit unwritten output
@@ -209,11 +282,18 @@ std::vector<ScannedPlugin> scanPlugins(const std::vector<std::string>& paths, in
                 else if (c.report.empty())
                     s.error = "the plug-in ended the process (status " + std::to_string(WEXITSTATUS(status)) +
                               ") while scanned";
-                else
-                    readReport(s, c.report);
+                else if (!readReport(s.path, c.report, found[c.index]))
+                    s.error = "the scan ended without an answer";
             }
             running.erase(running.begin() + static_cast<long>(i));
         }
     }
-    return results;
+    std::vector<ScannedPlugin> all;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (!results[i].error.empty())
+            all.push_back(results[i]);
+        else
+            all.insert(all.end(), found[i].begin(), found[i].end());
+    }
+    return all;
 }
