@@ -66,10 +66,11 @@ struct Candidate {
 
 [[noreturn]] void ambiguous(const std::string& argument, const std::vector<Candidate>& all) {
     std::string list;
-    for (const Candidate& c : all)
+    for (const Candidate& c : all) {
         std::string format = formatName(c.format);
-    format.resize(7, ' ');
-    list += "\n  " + format + "  " + (c.name.empty() ? "-" : c.name) + "  " + c.argument;
+        format.resize(7, ' ');
+        list += "\n  " + format + "  " + (c.name.empty() ? "-" : c.name) + "  " + c.argument;
+    }
     throw usageError(argument, "names " + std::to_string(all.size()) +
                                    " plug-ins; give one as listed (or narrow with --format):" + list);
 }
