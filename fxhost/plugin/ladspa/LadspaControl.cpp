@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 LadspaControl::LadspaControl(const LADSPA_PortRangeHint& hint, double sampleRate) : hints_(hint.HintDescriptor) {
     const float scale = LADSPA_IS_HINT_SAMPLE_RATE(hints_) ? static_cast<float>(sampleRate) : 1.0f;
@@ -79,7 +80,10 @@ float LadspaControl::portValue(float normalized) const {
             : lower_ + (upper_ - static_cast<double>(lower_)) * x;
     if (LADSPA_IS_HINT_INTEGER(hints_))
         v = std::round(v);
-    return static_cast<float>(std::clamp(v, static_cast<double>(lower_), static_cast<double>(upper_)));
+    // The value the display shows, to its six digits: a value typed as
+    // text reaches the port as other hosts pass that text.
+    const float shown = std::strtof(display(static_cast<float>(v)).c_str(), nullptr);
+    return std::clamp(shown, lower_, upper_);
 }
 
 float LadspaControl::normalized(float value) const {

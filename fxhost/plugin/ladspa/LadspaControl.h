@@ -16,8 +16,9 @@ public:
     float lower() const { return lower_; }
     float upper() const { return upper_; }
     float defaultValue() const;
-    // 0..1 to the port's value and back; logarithmic where hinted (and
-    // the range allows), stepped for integer and toggled ports.
+    // 0..1 to the port's value (as its display shows it) and back;
+    // logarithmic where hinted (and the range allows), stepped for integer
+    // and toggled ports.
     float portValue(float normalized) const;
     float normalized(float portValue) const;
     std::string display(float portValue) const;
