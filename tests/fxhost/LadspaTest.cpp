@@ -75,6 +75,20 @@ TEST_F(LadspaTest, RendersGainAndInversionAndCompensatesTheReportedDelay) {
     }
 }
 
+TEST_F(LadspaTest, ACrashInThePluginIsOneLineNamingItsCallAndLeavesTheOutputAlone) {
+    writeSound(path("in.wav"), testSignal(2, 3000));
+    std::ofstream(path("out.wav")) << "precious";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"render", kGain, path("in.wav"), path("out.wav"), "--param", "Steps=3"},
+          std::vector<std::string>{"info", kGain, "--param", "Steps=3"}}) {
+        const RunResult r = run(args);
+        EXPECT_EQ(r.status, 3) << r.err;
+        EXPECT_EQ(r.err, "fxhost: " + kGain + ": the plug-in crashed (SIGSEGV) in run\n");
+    }
+    EXPECT_EQ(slurp(path("out.wav")), "precious");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+}
+
 TEST_F(LadspaTest, APresetHoldsTheParameterValues) {
     writeSound(path("in.wav"), testSignal(2, 3000));
     RunResult r = run({"save-preset", kGain, path("p.fxp"), "--param", "Gain=4", "--param", "Delay=3"});

@@ -1,9 +1,11 @@
 // A small LADSPA library for fxhost's tests: "vvgain", a stereo gain with a
 // control of every hint kind and a delay it reports on a latency port, and
-// "vvmono", a mono gain, so that the library needs a label.
+// "vvmono", a mono gain, so that the library needs a label. With Steps at
+// 3, "vvgain" crashes in run, as third-party plug-ins may.
 #include <ladspa.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -40,6 +42,8 @@ void activate(LADSPA_Handle h) {
 
 void run(LADSPA_Handle h, unsigned long frames) {
     Gain* g = static_cast<Gain*>(h);
+    if (*g->ports[steps] == 3.0f)
+        std::raise(SIGSEGV);
     const float factor = *g->ports[gain] * (*g->ports[invert] > 0.0f ? -1.0f : 1.0f);
     const size_t d = std::min(kMaxDelay - 1, static_cast<size_t>(std::lround(*g->ports[delay])));
     *g->ports[latency] = static_cast<float>(d);
