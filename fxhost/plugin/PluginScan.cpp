@@ -14,12 +14,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "plugin/Lv2Catalog.h"
 #include "plugin/PluginLibrary.h"
 #include "plugin/PluginSearch.h"
 #include "plugin/ladspa/LadspaLibrary.h"
 #include "util/Text.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -206,6 +210,28 @@ struct Child {
     Clock::time_point deadline;
 };
 
+// The biggest LV2 bundles first: one (a whole suite of plug-ins in one
+// bundle) can take longer than everything else, and the others then fill
+// the remaining cores around it.
+std::vector<size_t> startOrder(const std::vector<std::string>& paths) {
+    std::vector<std::pair<uintmax_t, size_t>> weights;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        uintmax_t bytes = 0;
+        if (isLv2Bundle(paths[i])) {
+            std::error_code ec;
+            for (fs::recursive_directory_iterator it(paths[i], ec), end; !ec && it != end; it.increment(ec))
+                if (it->path().extension() == ".ttl")
+                    bytes += it->file_size(ec);
+        }
+        weights.emplace_back(bytes, i);
+    }
+    std::stable_sort(weights.begin(), weights.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<size_t> order;
+    for (const auto& w : weights)
+        order.push_back(w.second);
+    return order;
+}
+
 }  // namespace
 
 std::string ScannedPlugin::argument() const {
@@ -218,14 +244,16 @@ std::vector<ScannedPlugin> scanPlugins(const std::vector<std::string>& paths, in
     std::vector<ScannedPlugin> results(paths.size());
     std::vector<std::vector<ScannedPlugin>> found(paths.size());
     std::vector<Child> running;
-    size_t next = 0;
+    const std::vector<size_t> order = startOrder(paths);
+    size_t started = 0;
     std::fflush(nullptr);  // a child must not inherit unwritten output
-    while (next < paths.size() || !running.empty()) {
-        while (next < paths.size() && static_cast<int>(running.size()) < std::max(1, jobs)) {
+    while (started < paths.size() || !running.empty()) {
+        while (started < paths.size() && static_cast<int>(running.size()) < std::max(1, jobs)) {
+            const size_t next = order[started++];
             results[next].path = paths[next];
             int pipeFds[2];
             if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-                results[next++].error = std::string("cannot scan: ") + std::strerror(errno);
+                results[next].error = std::string("cannot scan: ") + std::strerror(errno);
                 continue;
             }
             const pid_t pid = ::fork();
@@ -236,10 +264,10 @@ std::vector<ScannedPlugin> scanPlugins(const std::vector<std::string>& paths, in
             ::close(pipeFds[1]);
             if (pid < 0) {
                 ::close(pipeFds[0]);
-                results[next++].error = std::string("cannot scan: ") + std::strerror(errno);
+                results[next].error = std::string("cannot scan: ") + std::strerror(errno);
                 continue;
             }
-            running.push_back({next++, pid, pipeFds[0], {}, Clock::now() + std::chrono::seconds(timeoutSeconds)});
+            running.push_back({next, pid, pipeFds[0], {}, Clock::now() + std::chrono::seconds(timeoutSeconds)});
         }
         if (running.empty())
             continue;
