@@ -20,6 +20,7 @@
 #include "plugin/Lv2Catalog.h"
 #include "plugin/PluginLibrary.h"
 #include "plugin/PluginSearch.h"
+#include "plugin/ScanCache.h"
 #include "plugin/ladspa/LadspaLibrary.h"
 #include "util/Text.h"
 
@@ -245,12 +246,17 @@ std::vector<ScannedPlugin> scanPlugins(const std::vector<std::string>& paths, in
     std::vector<std::vector<ScannedPlugin>> found(paths.size());
     std::vector<Child> running;
     const std::vector<size_t> order = startOrder(paths);
+    ScanCache cache;
     size_t started = 0;
     std::fflush(nullptr);  // a child must not inherit unwritten output
     while (started < paths.size() || !running.empty()) {
         while (started < paths.size() && static_cast<int>(running.size()) < std::max(1, jobs)) {
             const size_t next = order[started++];
             results[next].path = paths[next];
+            if (const std::string* kept = cache.find(paths[next]))
+                if (readReport(paths[next], *kept, found[next]))
+                    continue;
+            found[next].clear();
             int pipeFds[2];
             if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
                 results[next].error = std::string("cannot scan: ") + std::strerror(errno);
@@ -312,10 +318,14 @@ std::vector<ScannedPlugin> scanPlugins(const std::vector<std::string>& paths, in
                               ") while scanned";
                 else if (!readReport(s.path, c.report, found[c.index]))
                     s.error = "the scan ended without an answer";
+                else if (std::all_of(found[c.index].begin(), found[c.index].end(),
+                                     [](const ScannedPlugin& p) { return p.error.empty() || p.notAPlugin; }))
+                    cache.put(s.path, c.report);  // what may go otherwise next time is scanned again
             }
             running.erase(running.begin() + static_cast<long>(i));
         }
     }
+    cache.save();
     std::vector<ScannedPlugin> all;
     for (size_t i = 0; i < paths.size(); ++i) {
         if (!results[i].error.empty())

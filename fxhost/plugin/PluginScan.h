@@ -1,7 +1,8 @@
 // Scanning plug-in libraries for a listing. Each is loaded in a child
 // process of its own: a plug-in that crashes or hangs while it is loaded
 // takes only that child with it, and the listing goes on. A LADSPA library
-// gives one entry per plug-in in it.
+// gives one entry per plug-in in it. What an earlier scan found of files
+// unchanged since comes from the cache (plugin/ScanCache.h).
 #pragma once
 
 #include <cstdint>

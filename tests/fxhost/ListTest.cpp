@@ -66,6 +66,21 @@ TEST_F(ListTest, ListsEveryPluginOnceAndReportsTheOneThatCrashed) {
     EXPECT_EQ(r.err, "fxhost: " + path("nowhere") + ": No such file or directory\n");
 }
 
+TEST_F(ListTest, ASecondListComesFromTheCacheUntilALibraryChanges) {
+    const RunResult first = run({"list", path("vst")});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(fs::exists(dir / "cache" / "fxhost" / "scan"));
+    const RunResult again = run({"list", path("vst")});
+    EXPECT_EQ(again.out, first.out);
+    EXPECT_EQ(again.err, first.err);  // the crash is no answer to keep
+
+    fs::remove(dir / "vst" / "sub" / "many.so");
+    fs::create_symlink(STANDIN_MONO, dir / "vst" / "sub" / "many.so");
+    const RunResult changed = run({"list", path("vst")});
+    EXPECT_EQ(changed.out.find("Many Outs"), std::string::npos) << changed.out;
+    EXPECT_NE(changed.out.find(" 1/1 "), std::string::npos) << changed.out;
+}
+
 TEST_F(ListTest, BarePluginNamesAreLookedUpInThePluginFolders) {
     const std::string saved = std::getenv("VST_PATH") ? std::getenv("VST_PATH") : "";
     setenv("VST_PATH", (path("elsewhere") + ":" + path("vst")).c_str(), 1);
