@@ -216,6 +216,7 @@ struct Child {
 // the remaining cores around it.
 std::vector<size_t> startOrder(const std::vector<std::string>& paths) {
     std::vector<std::pair<uintmax_t, size_t>> weights;
+    weights.reserve(paths.size());
     for (size_t i = 0; i < paths.size(); ++i) {
         uintmax_t bytes = 0;
         if (isLv2Bundle(paths[i])) {
@@ -227,9 +228,8 @@ std::vector<size_t> startOrder(const std::vector<std::string>& paths) {
         weights.emplace_back(bytes, i);
     }
     std::stable_sort(weights.begin(), weights.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<size_t> order;
-    for (const auto& w : weights)
-        order.push_back(w.second);
+    std::vector<size_t> order(weights.size());
+    std::transform(weights.begin(), weights.end(), order.begin(), [](const auto& w) { return w.second; });
     return order;
 }
 
