@@ -233,6 +233,25 @@ std::vector<size_t> startOrder(const std::vector<std::string>& paths) {
     return order;
 }
 
+// A child that answered, ended or was killed: what it found, or why not.
+void finish(const Child& c, ScannedPlugin& s, std::vector<ScannedPlugin>& found, ScanCache& cache) {
+    int status = 0;
+    while (::waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::close(c.fd);
+    if (!s.error.empty())
+        return;
+    if (WIFSIGNALED(status))
+        s.error = "the plug-in crashed (" + signalName(WTERMSIG(status)) + ") while scanned";
+    else if (c.report.empty())
+        s.error = "the plug-in ended the process (status " + std::to_string(WEXITSTATUS(status)) + ") while scanned";
+    else if (!readReport(s.path, c.report, found))
+        s.error = "the scan ended without an answer";
+    else if (std::all_of(found.begin(), found.end(),
+                         [](const ScannedPlugin& p) { return p.error.empty() || p.notAPlugin; }))
+        cache.put(s.path, c.report);  // what may go otherwise next time is scanned again
+}
+
 }  // namespace
 
 std::string ScannedPlugin::argument() const {
@@ -306,22 +325,7 @@ std::vector<ScannedPlugin> scanPlugins(const std::vector<std::string>& paths, in
             }
             if (!finished)
                 continue;
-            int status = 0;
-            while (::waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            ::close(c.fd);
-            if (s.error.empty()) {
-                if (WIFSIGNALED(status))
-                    s.error = "the plug-in crashed (" + signalName(WTERMSIG(status)) + ") while scanned";
-                else if (c.report.empty())
-                    s.error = "the plug-in ended the process (status " + std::to_string(WEXITSTATUS(status)) +
-                              ") while scanned";
-                else if (!readReport(s.path, c.report, found[c.index]))
-                    s.error = "the scan ended without an answer";
-                else if (std::all_of(found[c.index].begin(), found[c.index].end(),
-                                     [](const ScannedPlugin& p) { return p.error.empty() || p.notAPlugin; }))
-                    cache.put(s.path, c.report);  // what may go otherwise next time is scanned again
-            }
+            finish(c, s, found[c.index], cache);
             running.erase(running.begin() + static_cast<long>(i));
         }
     }
