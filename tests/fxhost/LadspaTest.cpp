@@ -157,6 +157,8 @@ TEST_F(LadspaTest, DebianPluginsRenderAsApplypluginRendersThem) {
     };
     const Case cases[] = {
         {"/usr/lib/ladspa/cmt.so", "lpf", {{"Cutoff Frequency (Hz)", "1000"}}},
+        // Open at the top: a range of its own.
+        {"/usr/lib/ladspa/cmt.so", "amp_mono", {{"Gain", "2"}}},
         {"/usr/lib/ladspa/sc4m_1916.so",
          "sc4m",
          {{"RMS/peak", "0.5"},

@@ -13,9 +13,16 @@ LadspaControl::LadspaControl(const LADSPA_PortRangeHint& hint, double sampleRate
         upper_ = 1.0f;
         return;
     }
-    // An open end gets a unit of room: the 0..1 mapping needs two ends.
+    // The 0..1 mapping needs two ends. An open top reaches 4 (as other
+    // hosts make it), half the rate for a frequency, or twice a fixed
+    // default; an open bottom 0, or a unit below the top.
+    float top = LADSPA_IS_HINT_SAMPLE_RATE(hints_) ? 0.5f * scale : 4.0f;
+    if ((hints_ & LADSPA_HINT_DEFAULT_MASK) == LADSPA_HINT_DEFAULT_100)
+        top = std::max(top, 200.0f);
+    if ((hints_ & LADSPA_HINT_DEFAULT_MASK) == LADSPA_HINT_DEFAULT_440)
+        top = std::max(top, 880.0f);
     lower_ = below ? hint.LowerBound * scale : (above ? std::min(0.0f, hint.UpperBound * scale - 1.0f) : 0.0f);
-    upper_ = above ? hint.UpperBound * scale : std::max(lower_ + 1.0f, 1.0f);
+    upper_ = above ? hint.UpperBound * scale : std::max(lower_ + 1.0f, top);
     if (upper_ < lower_)
         std::swap(lower_, upper_);
 }
