@@ -1,7 +1,5 @@
 #include "cli/SettingsOptions.h"
 
-#include <map>
-
 #include "plugin/PluginLookup.h"
 
 const char* const kPluginArgumentHelp =
@@ -9,11 +7,17 @@ const char* const kPluginArgumentHelp =
     "a name as `fxhost list` shows it, looked up in the plug-in folders";
 
 void addFormatOption(CLI::App* cmd, PluginFormat& format) {
-    const std::map<std::string, PluginFormat> formats = {
-        {"classic", PluginFormat::classic}, {"lv2", PluginFormat::lv2}, {"ladspa", PluginFormat::ladspa}};
-    cmd->add_option("--format", format, "Only plug-ins of this format (classic, lv2, ladspa)")
+    cmd->add_option_function<std::string>(
+           "--format",
+           [&format](const std::string& name) {
+               const std::string lower = CLI::detail::to_lower(name);
+               format = lower == "classic" ? PluginFormat::classic
+                        : lower == "lv2"   ? PluginFormat::lv2
+                                           : PluginFormat::ladspa;
+           },
+           "Only plug-ins of this format: classic, lv2 or ladspa")
         ->type_name("FORMAT")
-        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case));
+        ->check(CLI::IsMember({"classic", "lv2", "ladspa"}, CLI::ignore_case));
 }
 
 std::string namedPlugin(const std::string& argument, PluginFormat format) {
