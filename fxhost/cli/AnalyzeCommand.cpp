@@ -8,7 +8,7 @@
 CommandRun defineAnalyze(CLI::App& cmd) {
     auto o = std::make_shared<AnalyzeOptions>();
     auto args = std::make_shared<SettingsArgs>();
-    cmd.add_option("PLUGIN", o->plugin, "Plug-in library (.so)")->required();
+    cmd.add_option("PLUGIN", o->plugin, kPluginArgumentHelp)->required();
     addSettingsOptions(&cmd, *args, &o->settings.forcePreset);
     cmd.add_option("--rate", o->sampleRate, "Sample rate in Hz")
         ->capture_default_str()
@@ -17,6 +17,7 @@ CommandRun defineAnalyze(CLI::App& cmd) {
     cmd.add_flag("-q,--quiet", o->quiet, "Print nothing but errors");
     return [o, args] {
         routeSettings(*args, o->settings);
+        o->plugin = namedPlugin(o->plugin, args->format);
         analyze(*o);
     };
 }

@@ -31,14 +31,18 @@ const std::vector<Command>& commandTable() {
          "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --preset warm.fxp",
          defineSavePreset},
         {"list", "scan",
-         "List the plug-ins in VST_PATH, ~/.vst, /usr/lib/vst, /usr/local/lib/vst, /usr/lib/lxvst "
-         "(and their subfolders), or in the folders given",
+         "List the plug-ins of every format (classic, LADSPA, LV2) in their usual folders, or in the "
+         "folders given",
          nullptr,
-         "Each plug-in is loaded in a process of its own: one that crashes or hangs is reported\n"
-         "on stderr and the list goes on. A plug-in argument of any command may be a bare\n"
-         "file name from these folders (fxhost info ZamEQ2-vst.so).\n"
+         "Classic: VST_PATH, ~/.vst, /usr/lib/vst, /usr/local/lib/vst, /usr/lib/lxvst. LADSPA:\n"
+         "LADSPA_PATH or ~/.ladspa, /usr/local/lib/ladspa, /usr/lib/ladspa. LV2: LV2_PATH or ~/.lv2,\n"
+         "/usr/local/lib/lv2, /usr/lib/lv2. Each library is loaded in a process of its own: one that\n"
+         "crashes or hangs is reported on stderr and the list goes on. Any command takes a plug-in\n"
+         "by a name the list shows (fxhost info ZamEQ2 --format classic) or, for one plug-in of a\n"
+         "LADSPA library, as LIBRARY:LABEL (fxhost info cmt.so:lpf).\n"
          "Examples:\n"
          "  fxhost list\n"
+         "  fxhost list reverb --format lv2\n"
          "  fxhost list ~/my-plugins --json",
          defineList},
     };

@@ -134,13 +134,13 @@ void printText(const Report& r, bool raw) {
 CommandRun defineInfo(CLI::App& cmd) {
     auto o = std::make_shared<InfoOptions>();
     auto args = std::make_shared<SettingsArgs>();
-    cmd.add_option("PLUGIN", o->plugin, "Plug-in library (.so)")->required();
+    cmd.add_option("PLUGIN", o->plugin, kPluginArgumentHelp)->required();
     cmd.add_flag("--raw", o->raw, "Show texts as the plug-in wrote them, blanks included");
     cmd.add_flag("--json", o->json, "Write JSON for scripts");
     addSettingsOptions(&cmd, *args, &o->settings.forcePreset);
     return [o, args] {
         routeSettings(*args, o->settings);
-        const std::unique_ptr<PluginLibrary> library = openPluginLibrary(o->plugin);
+        const std::unique_ptr<PluginLibrary> library = openPluginLibrary(o->plugin, args->format);
         const std::unique_ptr<Plugin> plugin = library->instantiate();
         const Report report = readReport(*plugin, library->path(), *o);
         if (o->json)

@@ -93,13 +93,17 @@ void sortArgs(RenderArgs& a) {
         throw usageError(o.output,
                          "exists; without IN the demo signal would replace it "
                          "(give IN and OUT, or --force)");
+    // Names last: looking one up may scan the plug-in folders.
+    o.plugin = namedPlugin(o.plugin, a.settings.format);
+    for (ChainSlot& slot : o.chain)
+        slot.plugin = namedPlugin(slot.plugin, a.settings.format);
 }
 
 }  // namespace
 
 CommandRun defineRender(CLI::App& cmd) {
     auto a = std::make_shared<RenderArgs>();
-    cmd.add_option("PLUGIN", a->options.plugin, "Plug-in library (.so)")->required();
+    cmd.add_option("PLUGIN", a->options.plugin, kPluginArgumentHelp)->required();
     cmd.add_option("IN", a->second, "Input sound file, any format libsndfile reads (without it: the demo signal)");
     cmd.add_option("OUT", a->third, "Output sound file, format from the extension (.wav .flac .aiff .ogg .caf ...)");
     addSettingsOptions(&cmd, a->settings, nullptr);

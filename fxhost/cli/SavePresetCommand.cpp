@@ -42,7 +42,7 @@ void savePresetCommand(const SavePresetOptions& o) {
 CommandRun defineSavePreset(CLI::App& cmd) {
     auto o = std::make_shared<SavePresetOptions>();
     auto args = std::make_shared<SettingsArgs>();
-    cmd.add_option("PLUGIN", o->plugin, "Plug-in library (.so)")->required();
+    cmd.add_option("PLUGIN", o->plugin, kPluginArgumentHelp)->required();
     cmd.add_option("OUT", o->output, "Preset file to write, OUT.fxp or OUT.fxb")->required();
     addSettingsOptions(&cmd, *args, &o->settings.forcePreset);
     cmd.add_option("--name", o->name,
@@ -52,6 +52,7 @@ CommandRun defineSavePreset(CLI::App& cmd) {
     cmd.add_flag("-q,--quiet", o->quiet, "Print nothing but errors");
     return [o, args] {
         routeSettings(*args, o->settings);
+        o->plugin = namedPlugin(o->plugin, args->format);
         savePresetCommand(*o);
     };
 }

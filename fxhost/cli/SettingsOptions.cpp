@@ -1,5 +1,29 @@
 #include "cli/SettingsOptions.h"
 
+#include "plugin/PluginLookup.h"
+
+const char* const kPluginArgumentHelp =
+    "Plug-in: a library (.so; LIBRARY.so:LABEL for one of a LADSPA library's), an LV2 bundle or URI, or "
+    "a name as `fxhost list` shows it, looked up in the plug-in folders";
+
+void addFormatOption(CLI::App* cmd, PluginFormat& format) {
+    cmd->add_option_function<std::string>(
+           "--format",
+           [&format](const std::string& name) {
+               const std::string lower = CLI::detail::to_lower(name);
+               format = lower == "classic" ? PluginFormat::classic
+                        : lower == "lv2"   ? PluginFormat::lv2
+                                           : PluginFormat::ladspa;
+           },
+           "Only plug-ins of this format: classic, lv2 or ladspa")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"classic", "lv2", "ladspa"}, CLI::ignore_case));
+}
+
+std::string namedPlugin(const std::string& argument, PluginFormat format) {
+    return resolvePlugin(argument, format).text();
+}
+
 void addSettingsOptions(CLI::App* cmd, SettingsArgs& args, bool* force) {
     cmd->add_option("--preset", args.presets, "Load a program (.fxp) or bank (.fxb) file first")
         ->type_name("FILE")
@@ -18,6 +42,7 @@ void addSettingsOptions(CLI::App* cmd, SettingsArgs& args, bool* force) {
                     "refused; by INDEX a bare number is raw (\"4=0.5\")")
         ->type_name("NAME=VALUE")
         ->allow_extra_args(false);
+    addFormatOption(cmd, args.format);
 }
 
 void routeSettings(const SettingsArgs& args, PluginSettings& settings) {

@@ -10,9 +10,15 @@
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> pluginFolders() {
+namespace {
+
+// A colon-separated list of folders from the environment, then the
+// defaults, "~/" standing for $HOME (left out where HOME is unset).
+std::vector<std::string> foldersFrom(const char* variable, std::initializer_list<const char*> defaults,
+                                     bool defaultsToo) {
     std::vector<std::string> folders;
-    if (const char* list = std::getenv("VST_PATH")) {
+    const char* list = std::getenv(variable);
+    if (list) {
         std::string all = list;
         size_t start = 0;
         while (start <= all.size()) {
@@ -24,11 +30,30 @@ std::vector<std::string> pluginFolders() {
             start = end + 1;
         }
     }
-    if (const char* home = std::getenv("HOME"); home && *home)
-        folders.push_back(std::string(home) + "/.vst");
-    for (const char* f : {"/usr/lib/vst", "/usr/local/lib/vst", "/usr/lib/lxvst"})
-        folders.push_back(f);
+    if (list && !defaultsToo)
+        return folders;
+    const char* home = std::getenv("HOME");
+    for (const std::string f : defaults) {
+        if (f.rfind("~/", 0) != 0)
+            folders.push_back(f);
+        else if (home && *home)
+            folders.push_back(std::string(home) + f.substr(1));
+    }
     return folders;
+}
+
+}  // namespace
+
+std::vector<std::string> pluginFolders() {
+    return foldersFrom("VST_PATH", {"~/.vst", "/usr/lib/vst", "/usr/local/lib/vst", "/usr/lib/lxvst"}, true);
+}
+
+std::vector<std::string> ladspaFolders() {
+    return foldersFrom("LADSPA_PATH", {"~/.ladspa", "/usr/local/lib/ladspa", "/usr/lib/ladspa"}, false);
+}
+
+std::vector<std::string> lv2Folders() {
+    return foldersFrom("LV2_PATH", {"~/.lv2", "/usr/local/lib/lv2", "/usr/lib/lv2"}, false);
 }
 
 namespace {
@@ -38,7 +63,8 @@ bool isLibraryName(const fs::path& p) { return p.extension() == ".so"; }
 // The .so files in `folder` and below, links to files included. Links to
 // folders are not followed (one deep in a wine prefix leads to /), except
 // those right in `folder`, where packages link their plug-in folders from
-// elsewhere: those go to `linked`, for the caller to search in turn.
+// elsewhere: those go to `linked`, for the caller to search in turn. An LV2
+// bundle's libraries are its own: the bundle goes to `files` whole.
 void collectLibraries(const fs::path& folder, std::vector<fs::path>& files, std::vector<fs::path>* linked) {
     std::error_code ec;
     // Unreadable corners are skipped: a listing shows what it can.
@@ -46,6 +72,11 @@ void collectLibraries(const fs::path& folder, std::vector<fs::path>& files, std:
     for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
         if (it->is_directory(typeError)) {
+            if (it->path().extension() == ".lv2") {
+                files.push_back(it->path());
+                it.disable_recursion_pending();
+                continue;
+            }
             if (linked && it.depth() == 0 && it->is_symlink(typeError))
                 linked->push_back(it->path());
         } else if (isLibraryName(it->path()) && it->is_regular_file(typeError)) {
@@ -57,6 +88,8 @@ void collectLibraries(const fs::path& folder, std::vector<fs::path>& files, std:
 }  // namespace
 
 std::vector<std::string> findPluginFiles(const std::vector<std::string>& folders, bool mustExist) {
+    if (folders.empty())
+        return {};
     std::vector<std::string> found;
     std::set<fs::path> seen;  // canonical paths
     auto take = [&](const fs::path& file) {
@@ -73,7 +106,7 @@ std::vector<std::string> findPluginFiles(const std::vector<std::string>& folders
                 throw HostError(folder, "No such file or directory");
             continue;
         }
-        if (!fs::is_directory(status)) {
+        if (!fs::is_directory(status) || fs::path(folder).extension() == ".lv2") {
             take(folder);
             continue;
         }
@@ -91,18 +124,7 @@ std::vector<std::string> findPluginFiles(const std::vector<std::string>& folders
     return found;
 }
 
-std::string locatePlugin(const std::string& argument) {
+bool isLv2Bundle(const std::string& path) {
     std::error_code ec;
-    if (argument.find('/') != std::string::npos || fs::exists(argument, ec))
-        return argument;
-    const std::vector<std::string> folders = pluginFolders();
-    const std::vector<std::string> files = findPluginFiles(folders, false);
-    for (const std::string& name : {argument, argument + ".so"})
-        for (const std::string& file : files)
-            if (fs::path(file).filename() == name)
-                return file;
-    std::string where;
-    for (const std::string& f : folders)
-        where += (where.empty() ? "" : ", ") + f;
-    throw HostError(argument, "No such file here or in the plug-in folders (" + where + ")");
+    return fs::is_directory(path, ec) && fs::path(path).extension() == ".lv2";
 }

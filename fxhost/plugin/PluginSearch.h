@@ -4,12 +4,18 @@
 #include <string>
 #include <vector>
 
-// VST_PATH's folders (colon-separated), then ~/.vst, /usr/lib/vst,
-// /usr/local/lib/vst and /usr/lib/lxvst.
+// The classic interface's: VST_PATH's folders (colon-separated), then
+// ~/.vst, /usr/lib/vst, /usr/local/lib/vst and /usr/lib/lxvst.
 std::vector<std::string> pluginFolders();
+// LADSPA_PATH's folders, or else ~/.ladspa, /usr/local/lib/ladspa and
+// /usr/lib/ladspa.
+std::vector<std::string> ladspaFolders();
+// LV2_PATH's folders, or else ~/.lv2, /usr/local/lib/lv2 and /usr/lib/lv2.
+std::vector<std::string> lv2Folders();
 
-// Every .so file in the folders and their subfolders (a file named among
-// them is taken as it is), in folder order and sorted within each. Links
+// Every .so file and LV2 bundle (a folder named *.lv2, not searched
+// further) in the folders and their subfolders (a file or bundle named
+// among them is taken as it is), in folder order and sorted within each. Links
 // to files are followed; links to folders only right in one of `folders`,
 // not further down. A
 // library reached twice (through a link, or a folder named twice) comes
@@ -17,7 +23,5 @@ std::vector<std::string> pluginFolders();
 // file that does not exist when `mustExist` is set.
 std::vector<std::string> findPluginFiles(const std::vector<std::string>& folders, bool mustExist);
 
-// A plug-in argument as a path: one with a '/' or naming a file here is
-// taken as it is; a bare name like "ZamEQ2-vst.so" (".so" may be left out)
-// is looked up in the plug-in folders. Throws HostError if it is nowhere.
-std::string locatePlugin(const std::string& argument);
+// A folder named *.lv2.
+bool isLv2Bundle(const std::string& path);

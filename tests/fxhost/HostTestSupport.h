@@ -43,6 +43,8 @@ protected:
     void SetUp() override {
         char pattern[] = "/tmp/fxhost-test-XXXXXX";
         dir = mkdtemp(pattern);
+        // Each test scans afresh, and leaves the user's cache alone.
+        setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
     }
     void TearDown() override { fs::remove_all(dir); }
 

@@ -31,10 +31,11 @@ protected:
 TEST_F(ListTest, ListsEveryPluginOnceAndReportsTheOneThatCrashed) {
     RunResult r = run({"list", path("vst")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("ID    name       vendor        in/out   path\n", 0), 0u) << r.out;
-    EXPECT_NE(r.out.find("Zr58  -          -             2/2      " + path("vst/Vevara.so") + "\n"), std::string::npos)
+    EXPECT_EQ(r.out.rfind("format   ID    name       vendor        in/out   path or URI\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("classic  Zr58  -          -             2/2      " + path("vst/Vevara.so") + "\n"),
+              std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("Std5  Many Outs  Vevara Tests  2/18     " + path("vst/again/many.so") + "\n"),
+    EXPECT_NE(r.out.find("classic  Std5  Many Outs  Vevara Tests  2/18     " + path("vst/again/many.so") + "\n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
@@ -65,9 +66,27 @@ TEST_F(ListTest, ListsEveryPluginOnceAndReportsTheOneThatCrashed) {
     EXPECT_EQ(r.err, "fxhost: " + path("nowhere") + ": No such file or directory\n");
 }
 
+TEST_F(ListTest, ASecondListComesFromTheCacheUntilALibraryChanges) {
+    const RunResult first = run({"list", path("vst")});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_TRUE(fs::exists(dir / "cache" / "fxhost" / "scan"));
+    const RunResult again = run({"list", path("vst")});
+    EXPECT_EQ(again.out, first.out);
+    EXPECT_EQ(again.err, first.err);  // the crash is no answer to keep
+
+    fs::remove(dir / "vst" / "sub" / "many.so");
+    fs::create_symlink(STANDIN_MONO, dir / "vst" / "sub" / "many.so");
+    const RunResult changed = run({"list", path("vst")});
+    EXPECT_EQ(changed.out.find("Many Outs"), std::string::npos) << changed.out;
+    EXPECT_NE(changed.out.find(" 1/1 "), std::string::npos) << changed.out;
+}
+
 TEST_F(ListTest, BarePluginNamesAreLookedUpInThePluginFolders) {
     const std::string saved = std::getenv("VST_PATH") ? std::getenv("VST_PATH") : "";
     setenv("VST_PATH", (path("elsewhere") + ":" + path("vst")).c_str(), 1);
+    // The other formats' folders empty, for speed.
+    setenv("LADSPA_PATH", path("elsewhere").c_str(), 1);
+    setenv("LV2_PATH", path("elsewhere").c_str(), 1);
     RunResult r = run({"info", "many.so"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("plugin         " + path("vst/again/many.so")), std::string::npos) << r.out;
@@ -81,6 +100,8 @@ TEST_F(ListTest, BarePluginNamesAreLookedUpInThePluginFolders) {
               0u)
         << r.err;
     setenv("VST_PATH", saved.c_str(), 1);
+    unsetenv("LADSPA_PATH");
+    unsetenv("LV2_PATH");
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ ClassicLibrary::ClassicLibrary(std::string path) : path_(std::move(path)) {
         sym = ::dlsym(handle_, "main");
     if (!sym) {
         ::dlclose(handle_);
-        throw NotAPluginError(path_, "not a plug-in: exports neither 'VSTPluginMain' nor 'main'");
+        throw NotAPluginError(path_,
+                              "not a plug-in: exports neither 'VSTPluginMain' nor 'main', nor 'ladspa_descriptor'");
     }
     entry_ = reinterpret_cast<EntryProc>(sym);
 }
