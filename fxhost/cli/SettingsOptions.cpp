@@ -1,7 +1,9 @@
 #include "cli/SettingsOptions.h"
 
 void addSettingsOptions(CLI::App* cmd, SettingsArgs& args, bool* force) {
-    cmd->add_option("--preset", args.presets, "Load a program (.fxp) or bank (.fxb) file first")
+    cmd->add_option("--preset", args.presets,
+                    "Load a program (.fxp) or bank (.fxb) file first; for an LV2 plug-in, a preset's name or URI, "
+                    "or its file or bundle")
         ->type_name("FILE")
         ->allow_extra_args(false);
     if (force)

@@ -2,8 +2,10 @@
 
 #include "plugin/PluginSearch.h"
 #include "plugin/classic/ClassicLibrary.h"
+#include "plugin/lv2/Lv2Library.h"
 
 std::unique_ptr<PluginLibrary> openPluginLibrary(const std::string& argument) {
-    // The classic interface is the one format so far.
+    if (isLv2Bundle(argument) || isLv2Uri(argument))
+        return std::make_unique<Lv2Library>(argument);
     return std::make_unique<ClassicLibrary>(locatePlugin(argument));
 }

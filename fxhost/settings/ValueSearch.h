@@ -6,7 +6,8 @@
 
 #include "plugin/Plugin.h"
 
-// The value to send for TEXT. A bare number from 0 to 1 is that value.
+// The value to send for TEXT. A bare number from 0 to 1 is that value; a
+// number the plug-in takes as it is (Plugin::exactValue) is that number.
 // Anything else is looked for among the plug-in's own display texts: a
 // number (with or without a unit, "1 kHz" for a parameter shown in Hz) by
 // bisection between the values whose displays enclose it, taking the middle
