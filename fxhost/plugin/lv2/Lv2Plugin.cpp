@@ -29,13 +29,12 @@ constexpr size_t kMidiEvents = 4096;
 Lv2Plugin::Lv2Plugin(const LilvPlugin* plugin, std::string path)
     : plugin_(plugin), path_(std::move(path)), name_(textOf(lilv_plugin_get_name(plugin))), ports_(readPorts(plugin)) {
     values_.assign(ports_.size(), 0.0f);
+    setDefaults();
     for (const Lv2Port& p : ports_) {
         if (p.kind == PortKind::audio)
             (p.input ? audioIns_ : audioOuts_).push_back(p.index);
         if (p.kind == PortKind::control && p.input)
             params_.push_back(p.index);
-        if (p.kind == PortKind::control)
-            values_[p.index] = p.defaultValue;
         if (p.latency && latencyPort_ < 0)
             latencyPort_ = static_cast<int>(p.index);
         if (p.midi && midiPort_ < 0)
@@ -50,6 +49,10 @@ Lv2Plugin::Lv2Plugin(const LilvPlugin* plugin, std::string path)
 Lv2Plugin::~Lv2Plugin() {
     if (!instance_)
         return;
+    // Some plug-ins free in cleanup what activate made: one never switched
+    // on is switched on and off first.
+    if (!activated_)
+        resume();
     if (active_)
         suspend();
     crashGuard::PluginCall call(path_, "cleanup");
@@ -114,6 +117,12 @@ bool Lv2Plugin::exactValue(int index, double number, float& value) {
 
 ParamInfo Lv2Plugin::paramInfo(int index) const { return controlInfo(param(index), rate_); }
 
+void Lv2Plugin::setDefaults() {
+    for (const Lv2Port& p : ports_)
+        if (p.kind == PortKind::control)
+            values_[p.index] = p.defaultValue * (p.perSampleRate ? static_cast<float>(rate_) : 1.0f);
+}
+
 float* Lv2Plugin::controlBySymbol(const char* symbol) {
     for (size_t i : params_)
         if (ports_[i].symbol == symbol)
@@ -126,6 +135,7 @@ void Lv2Plugin::open(double sampleRate, int blockSize) {
         throw HostError(path_, "opened twice");
     rate_ = sampleRate;
     blockSize_ = blockSize;
+    setDefaults();
     uint32_t sequenceSize = 0;
     for (const Lv2Port& p : ports_)
         sequenceSize = std::max(sequenceSize, p.capacity);
@@ -172,7 +182,7 @@ void Lv2Plugin::connectPorts() {
 void Lv2Plugin::resume() {
     crashGuard::PluginCall call(path_, "activate");
     lilv_instance_activate(instance_);
-    active_ = true;
+    active_ = activated_ = true;
 }
 
 void Lv2Plugin::suspend() {

@@ -67,6 +67,8 @@ private:
     const Lv2Port& param(int index) const { return ports_[params_[static_cast<size_t>(index)]]; }
     // The port of SYMBOL's value, for presets; null where it is no control input.
     float* controlBySymbol(const char* symbol);
+    // Each control port's default, at the current rate.
+    void setDefaults();
     void connectPorts();
     void prepareAtoms(int frames);
 
@@ -87,7 +89,7 @@ private:
 
     std::unique_ptr<Lv2Features> features_;
     LilvInstance* instance_ = nullptr;
-    bool active_ = false;
+    bool active_ = false, activated_ = false;
     std::vector<float> inputs_;                 // the inputs, copied: outputs never share their buffers
     std::vector<float> silence_, scratch_;      // CV inputs and outputs
     std::vector<std::vector<uint64_t>> atoms_;  // by port index; empty for other ports
