@@ -56,17 +56,23 @@ TEST_F(Lv2Test, OurBundleGivesTheClassicPluginsBits) {
     }
 }
 
-TEST_F(Lv2Test, ThirdPartyPluginsRenderAsLv2applyRendersThem) {
+TEST_F(Lv2Test, PluginsRenderAsLv2applyRendersThem) {
     if (std::system("command -v lv2apply >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "lv2apply is not installed (lilv-utils)";
     struct Case {
         std::string uri;
         int channels;
         std::vector<std::pair<std::string, std::string>> controls;
+        int rate = 44100;
     };
-    // swh-lv2 and x42-plugins; lv2apply takes no atom ports, so plug-ins
-    // with them are out.
+    // Ours at a rate the classic plug-in is not compared at; then swh-lv2
+    // and x42-plugins. lv2apply takes no atom ports, so plug-ins with them
+    // are out.
+    const std::string ours = *VEVARA_LV2_BUNDLE ? "urn:vevara:rivarrtion" : "";
+    if (!ours.empty())
+        setenv("LV2_PATH", (fs::path(VEVARA_LV2_BUNDLE).parent_path().string() + ":/usr/lib/lv2").c_str(), 1);
     const Case cases[] = {
+        {ours, 2, {{"cutoff", "900"}, {"disto_type", "2"}, {"threshold", "40"}, {"gain", "-6"}}, 48000},
         {"http://plugin.org.uk/swh-plugins/buttlow_iir", 1, {{"cutoff", "900"}, {"resonance", "1.2"}}},
         {"http://plugin.org.uk/swh-plugins/decimator", 1, {{"bits", "8"}, {"fs", "8000"}}},
         {"http://plugin.org.uk/swh-plugins/amp", 1, {{"gain", "-6"}}},
@@ -74,8 +80,10 @@ TEST_F(Lv2Test, ThirdPartyPluginsRenderAsLv2applyRendersThem) {
     };
     int ran = 0;
     for (const Case& c : cases) {
+        if (c.uri.empty())
+            continue;
         const std::string in = path("in" + std::to_string(c.channels) + ".wav");
-        writeSound(in, testSignal(c.channels, 20000));
+        writeSound(in, testSignal(c.channels, 20000, c.rate));
         // lv2apply runs the plug-in one frame at a time.
         std::string command = "lv2apply -i " + shellQuote(in) + " -o " + shellQuote(path("ref.wav"));
         std::vector<std::string> args = {"render", c.uri, in, path("out.wav"), "-q", "--block", "1"};

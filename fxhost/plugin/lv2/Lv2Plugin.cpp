@@ -43,6 +43,9 @@ Lv2Plugin::Lv2Plugin(const LilvPlugin* plugin, std::string path)
             throw HostError(path_, "the plug-in's port '" + p.symbol + "' is of a kind fxhost does not know");
     }
     midi_.reserve(kMidiEvents);
+    // Mapped here: mapping may allocate, and blocks must not.
+    Lv2World& w = Lv2World::get();
+    urids_ = {w.map(LV2_ATOM__Sequence), w.map(LV2_ATOM__Chunk), w.map(LV2_MIDI__MidiEvent)};
     pinned_.assign(params_.size(), {std::nanf(""), 0.0f});
 }
 
@@ -197,9 +200,6 @@ void Lv2Plugin::queueMidi(const MidiEvent* events, size_t count) {
 }
 
 void Lv2Plugin::prepareAtoms(int frames) {
-    Lv2World& w = Lv2World::get();
-    const LV2_URID sequence = w.map(LV2_ATOM__Sequence), chunk = w.map(LV2_ATOM__Chunk),
-                   midiEvent = w.map(LV2_MIDI__MidiEvent);
     for (const Lv2Port& p : ports_) {
         if (p.kind != PortKind::atom)
             continue;
@@ -207,11 +207,11 @@ void Lv2Plugin::prepareAtoms(int frames) {
         if (!p.input) {
             // An output's size says how much room the plug-in has.
             seq->atom.size = p.capacity - static_cast<uint32_t>(sizeof(LV2_Atom));
-            seq->atom.type = chunk;
+            seq->atom.type = urids_.chunk;
             continue;
         }
         lv2_atom_sequence_clear(seq);
-        seq->atom.type = sequence;
+        seq->atom.type = urids_.sequence;
         if (static_cast<int>(p.index) != midiPort_)
             continue;
         // In frame order, keeping the order of events at one frame; an
@@ -225,7 +225,7 @@ void Lv2Plugin::prepareAtoms(int frames) {
                 uint8_t data[3];
             } e{};
             e.event.time.frames = std::min(std::max(0, m.frame), std::max(0, frames - 1));
-            e.event.body.type = midiEvent;
+            e.event.body.type = urids_.midiEvent;
             e.event.body.size = lv2_midi_message_type(m.data) == LV2_MIDI_MSG_INVALID ? 1 : 3;
             const uint8_t status = m.data[0] & 0xF0;
             if (status == LV2_MIDI_MSG_PGM_CHANGE || status == LV2_MIDI_MSG_CHANNEL_PRESSURE)
