@@ -94,4 +94,7 @@ private:
     std::vector<float> silence_, scratch_;      // CV inputs and outputs
     std::vector<std::vector<uint64_t>> atoms_;  // by port index; empty for other ports
     std::vector<MidiEvent> midi_;               // for the next block
+    struct {
+        uint32_t sequence, chunk, midiEvent;
+    } urids_{};
 };
