@@ -1,8 +1,11 @@
 // LV2 plug-ins with the habits fxhost must meet: one that crashes, one
 // that reports a delay and takes CV, one that hands work to the worker and
-// logs. One library, several URIs (see standins.lv2/manifest.ttl.in).
+// logs, an instrument that sounds from the frame of its note-on. One library, several URIs (see
+// standins.lv2/manifest.ttl.in).
+#include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/log/log.h>
+#include <lv2/midi/midi.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
@@ -25,17 +28,42 @@ struct StandIn {
     LV2_Worker_Schedule* schedule = nullptr;
     bool scheduled = false;
     float gain = 1.0f;
+    LV2_URID midiEvent = 0;  // the instrument
+    float level = 0.0f;
 };
 
-enum Kind { crash, delay, worker };
+enum Kind { crash, delay, worker, instrument };
+
+// Level 1 from each note-on's frame, 0 from each note-off's.
+void play(StandIn* s, uint32_t frames) {
+    const auto* events = reinterpret_cast<const LV2_Atom_Sequence*>(s->in);
+    uint32_t at = 0;
+    LV2_ATOM_SEQUENCE_FOREACH(events, e) {
+        if (e->body.type != s->midiEvent)
+            continue;
+        const uint8_t status = reinterpret_cast<const uint8_t*>(e + 1)[0] & 0xF0;
+        for (; at < e->time.frames && at < frames; ++at)
+            s->out[at] = s->level;
+        s->level = status == LV2_MIDI_MSG_NOTE_ON ? 1.0f : status == LV2_MIDI_MSG_NOTE_OFF ? 0.0f : s->level;
+    }
+    for (; at < frames; ++at)
+        s->out[at] = s->level;
+}
 
 LV2_Handle instantiate(const LV2_Descriptor* d, double, const char*, const LV2_Feature* const* features) {
     auto* s = new (std::nothrow) StandIn;
-    s->kind = std::strstr(d->URI, "crash") ? crash : std::strstr(d->URI, "delay") ? delay : worker;
+    s->kind = std::strstr(d->URI, "crash")        ? crash
+              : std::strstr(d->URI, "delay")      ? delay
+              : std::strstr(d->URI, "instrument") ? instrument
+                                                  : worker;
     const LV2_Log_Log* log = nullptr;
     for (int i = 0; features && features[i]; ++i) {
         if (!std::strcmp(features[i]->URI, LV2_WORKER__schedule))
             s->schedule = static_cast<LV2_Worker_Schedule*>(features[i]->data);
+        if (!std::strcmp(features[i]->URI, LV2_URID__map)) {
+            const auto* map = static_cast<const LV2_URID_Map*>(features[i]->data);
+            s->midiEvent = map->map(map->handle, LV2_MIDI__MidiEvent);
+        }
         if (!std::strcmp(features[i]->URI, LV2_LOG__log))
             log = static_cast<const LV2_Log_Log*>(features[i]->data);
     }
@@ -70,6 +98,10 @@ void run(LV2_Handle h, uint32_t frames) {
     auto* s = static_cast<StandIn*>(h);
     if (s->kind == crash)
         *static_cast<volatile int*>(nullptr) = 1;
+    if (s->kind == instrument) {
+        play(s, frames);
+        return;
+    }
     if (s->kind == worker && !s->scheduled) {
         const float half = 0.5f;
         s->schedule->schedule_work(s->schedule->handle, sizeof half, &half);
@@ -112,6 +144,7 @@ const LV2_Descriptor kDescriptors[] = {
     {"urn:fxhost-test:delay", instantiate, connect, nullptr, run, nullptr, cleanup, extensionData},
     {"urn:fxhost-test:worker", instantiate, connect, nullptr, run, nullptr, cleanup, extensionData},
     {"urn:fxhost-test:needs", instantiate, connect, nullptr, run, nullptr, cleanup, extensionData},
+    {"urn:fxhost-test:instrument", instantiate, connect, nullptr, run, nullptr, cleanup, extensionData},
 };
 
 }  // namespace
