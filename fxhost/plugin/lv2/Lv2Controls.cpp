@@ -100,6 +100,15 @@ std::string controlDisplay(const Lv2Port& p, float value) {
     return number(value);
 }
 
+bool controlTakes(const Lv2Port& p, double rate, float value) {
+    const int steps = stepCount(p, rate);
+    for (int i = 0; i < steps; ++i)
+        if (static_cast<float>(stepValue(p, rate, i)) == value)
+            return true;
+    const Range r = rangeOf(p, rate);
+    return steps == 0 && value >= static_cast<float>(r.low) && value <= static_cast<float>(r.high);
+}
+
 ParamInfo controlInfo(const Lv2Port& p, double rate) {
     ParamInfo info;
     info.steps = stepCount(p, rate);

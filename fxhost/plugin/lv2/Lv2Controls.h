@@ -15,3 +15,6 @@ float controlPosition(const Lv2Port& port, double rate, float value);
 // The scale point's label where VALUE has one, else the number.
 std::string controlDisplay(const Lv2Port& port, float value);
 ParamInfo controlInfo(const Lv2Port& port, double rate);
+// Whether the port takes VALUE as it is: one of its steps, or within its
+// range.
+bool controlTakes(const Lv2Port& port, double rate, float value);

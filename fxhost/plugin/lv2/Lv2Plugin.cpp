@@ -108,11 +108,9 @@ void Lv2Plugin::setParameter(int index, float value) {
 bool Lv2Plugin::exactValue(int index, double number, float& value) {
     const Lv2Port& p = param(index);
     const float n = static_cast<float>(number);
-    const float position = controlPosition(p, rate_, n);
-    // Stepped ports take their steps alone; others anything in range.
-    if (controlInfo(p, rate_).stepped ? controlValue(p, rate_, position) != n
-                                      : !(n >= controlValue(p, rate_, 0.0f) && n <= controlValue(p, rate_, 1.0f)))
+    if (!controlTakes(p, rate_, n))
         return false;
+    const float position = controlPosition(p, rate_, n);
     pinned_[static_cast<size_t>(index)] = {position, n};
     value = position;
     return true;
