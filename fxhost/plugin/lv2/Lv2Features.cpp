@@ -17,9 +17,9 @@
 
 namespace {
 
-// What fxhost gives, beyond what the plug-in may list as required but a
-// host need not provide: it renders offline, with blocks of any length up
-// to the largest and input buffers apart from output buffers.
+// What fxhost gives, and what plug-ins list as required though it is a
+// property of theirs a host need not provide (hard real time, live use,
+// in-place processing broken: inputs never share output buffers here).
 const char* const kProvided[] = {
     LV2_URID__map,
     LV2_URID__unmap,
@@ -29,6 +29,7 @@ const char* const kProvided[] = {
     LV2_WORKER__schedule,
     LV2_CORE__hardRTCapable,
     LV2_CORE__inPlaceBroken,
+    LV2_CORE__isLive,
     LV2_STATE__loadDefaultState,
 };
 
