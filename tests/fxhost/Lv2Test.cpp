@@ -191,6 +191,12 @@ TEST_F(Lv2Test, PresetsByNameUriBundleAndFileAndSavedOnesLoadBack) {
     EXPECT_EQ(r.out, "saved     preset 'Mine' (6 values) to " + path("Mine.lv2") + "\n");
     ASSERT_TRUE(fs::exists(path("Mine.lv2/manifest.ttl")));
 
+    // Written by hand, with whole numbers as some packages write them.
+    std::ofstream(path("hand.ttl")) << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                       "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                                       "<> a pset:Preset ; lv2:appliesTo <urn:vevara:rivarrtion> ;\n"
+                                       "  lv2:port [ lv2:symbol \"cutoff\" ; pset:value 700 ] ,\n"
+                                       "           [ lv2:symbol \"disto_type\" ; pset:value 3 ] .\n";
     struct Case {
         std::string preset, cutoff, disto;
     };
@@ -200,6 +206,7 @@ TEST_F(Lv2Test, PresetsByNameUriBundleAndFileAndSavedOnesLoadBack) {
         {"urn:vevara:rivarrtion:preset:wavefolder", "6000", "anarchik"},
         {path("Mine.lv2"), "900", "fuzz exp"},
         {path("Mine.lv2/Mine.ttl"), "900", "fuzz exp"},
+        {path("hand.ttl"), "700", "anarchik"},
     };
     for (const Case& c : cases) {
         r = run({"info", bundle, "--json", "--preset", c.preset});

@@ -31,6 +31,27 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// A preset's port value as lilv gives it: a float, or an integer, double
+// or boolean where the file wrote one (`pset:value 50`).
+void readNumber(const void* value, uint32_t size, uint32_t type, float& port) {
+    Lv2World& w = Lv2World::get();
+    if (type == w.map(LV2_ATOM__Float) && size == sizeof(float)) {
+        std::memcpy(&port, value, sizeof(float));
+    } else if (type == w.map(LV2_ATOM__Double) && size == sizeof(double)) {
+        double d;
+        std::memcpy(&d, value, sizeof d);
+        port = static_cast<float>(d);
+    } else if ((type == w.map(LV2_ATOM__Int) || type == w.map(LV2_ATOM__Bool)) && size == sizeof(int32_t)) {
+        int32_t i;
+        std::memcpy(&i, value, sizeof i);
+        port = static_cast<float>(i);
+    } else if (type == w.map(LV2_ATOM__Long) && size == sizeof(int64_t)) {
+        int64_t i;
+        std::memcpy(&i, value, sizeof i);
+        port = static_cast<float>(i);
+    }
+}
+
 // The preset files of a bundle: its .ttl files but the manifest.
 std::vector<std::string> presetFiles(const std::string& folder) {
     std::vector<std::string> files;
@@ -109,8 +130,8 @@ void Lv2Plugin::loadOwnPreset(const std::string& preset, bool force) {
         throw HostError(path_, "a preset needs the plug-in opened first");
     auto setPort = [](const char* symbol, void* self, const void* value, uint32_t size, uint32_t type) {
         float* port = static_cast<Lv2Plugin*>(self)->controlBySymbol(symbol);
-        if (port && size == sizeof(float) && type == Lv2World::get().map(LV2_ATOM__Float))
-            std::memcpy(port, value, sizeof(float));
+        if (port)
+            readNumber(value, size, type, *port);
     };
     crashGuard::PluginCall call(path_, "restore");
     lilv_state_restore(state.get(), instance_, setPort, this, 0, features_->list());
