@@ -25,8 +25,10 @@ public:
     Lv2Worker& worker() { return worker_; }
 
 private:
-    static int vprintfLog(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list args);
-    static int printfLog(LV2_Log_Handle handle, LV2_URID type, const char* format, ...);
+    static int vprintfLog(LV2_Log_Handle handle, LV2_URID type, const char* format, va_list args)
+        __attribute__((format(printf, 3, 0)));
+    static int printfLog(LV2_Log_Handle handle, LV2_URID type, const char* format, ...)
+        __attribute__((format(printf, 3, 4)));
 
     const std::string& name_;
     Lv2Worker worker_;
