@@ -20,7 +20,9 @@ struct SavePresetOptions {
     bool quiet = false;
 };
 
-bool isBundlePath(const std::string& path) {
+bool isBundlePath(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path.size() > 4 && lowered(path.substr(path.size() - 4)) == ".lv2";
 }
 

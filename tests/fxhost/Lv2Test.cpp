@@ -216,6 +216,14 @@ TEST_F(Lv2Test, PresetsByNameUriBundleAndFileAndSavedOnesLoadBack) {
         EXPECT_NE(r.out.find("\"display\": \"" + c.disto + "\"}"), std::string::npos) << c.preset << "\n" << r.out;
     }
 
+    // Saved again over itself: the new values, and nothing left beside.
+    r = run({"save-preset", bundle, path("Mine.lv2/"), "-q", "--param", "Cutoff=700 Hz"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"info", bundle, "--json", "--preset", path("Mine.lv2")});
+    EXPECT_NE(r.out.find("\"display\": \"700\"}"), std::string::npos) << r.out;
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".partial"), std::string::npos) << e.path();
+
     // lilv finds the saved preset among the plug-in's own.
     if (std::system("command -v lv2info >/dev/null 2>&1") == 0) {
         setenv("LV2_PATH", (dir.string() + ":" + fs::path(bundle).parent_path().string()).c_str(), 1);

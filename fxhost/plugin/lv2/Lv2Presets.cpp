@@ -6,7 +6,10 @@
 #include <lv2/state/state.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "plugin/CrashGuard.h"
 #include "plugin/lv2/Lv2Plugin.h"
@@ -15,6 +18,8 @@
 #include "util/Text.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct StateDeleter {
     void operator()(LilvState* state) const { lilv_state_free(state); }
@@ -117,6 +122,45 @@ State findState(const LilvPlugin* plugin, const std::string& preset) {
                                 (list.empty() ? std::string(" (it has none)") : " (it has " + list + ")"));
 }
 
+// A fresh folder beside TARGET, removed with what is left in it.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& target) {
+        std::string base = target;
+        while (base.size() > 1 && base.back() == '/')
+            base.pop_back();
+        std::string pattern = base + ".partial-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            throw HostError(target, std::string("cannot create a folder beside it: ") + std::strerror(errno));
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Each file into TARGET (made where missing), replacing its namesake.
+    void moveInto(const std::string& target) const {
+        std::error_code error;
+        fs::create_directories(target, error);
+        for (const fs::directory_entry& e : fs::directory_iterator(path_, error)) {
+            if (error)
+                break;
+            fs::rename(e.path(), fs::path(target) / e.path().filename(), error);
+            if (error)
+                break;
+        }
+        if (error)
+            throw HostError(target, "cannot write the preset bundle: " + error.message());
+    }
+
+private:
+    std::string path_;
+};
+
 }  // namespace
 
 void Lv2Plugin::loadOwnPreset(const std::string& preset, bool force) {
@@ -152,19 +196,23 @@ int Lv2Plugin::saveOwnPreset(const std::string& folder) {
         *type = port ? Lv2World::get().map(LV2_ATOM__Float) : 0;
         return port;
     };
+    // Written beside the bundle first, so that a failure or a crash leaves
+    // any bundle of that name as it was.
+    TempFolder temp(folder);
     Lv2World& w = Lv2World::get();
     State state;
     {
         crashGuard::PluginCall call(path_, "save");
         state.reset(lilv_state_new_from_instance(plugin_, instance_, w.mapFeature(), nullptr, nullptr, nullptr,
-                                                 folder.c_str(), getPort, this,
+                                                 temp.path().c_str(), getPort, this,
                                                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features_->list()));
     }
     if (!state)
         throw HostError(folder, "lilv made no state of the plug-in");
     lilv_state_set_label(state.get(), label.c_str());
-    if (lilv_state_save(w.world(), w.mapFeature(), w.unmapFeature(), state.get(), nullptr, folder.c_str(),
+    if (lilv_state_save(w.world(), w.mapFeature(), w.unmapFeature(), state.get(), nullptr, temp.path().c_str(),
                         (label + ".ttl").c_str()) != 0)
         throw HostError(folder, "cannot write the preset bundle");
+    temp.moveInto(folder);
     return numParams();
 }
