@@ -160,6 +160,9 @@ TEST_F(Lv2Test, RefusalsAreOneLineWithTheirReason) {
          "urn:fxhost-test:needs: the plug-in requires the host feature urn:fxhost-test:time-machine, which fxhost "
          "lacks"},
         {{"info", "urn:fxhost-test:nonesuch"}, 2, "urn:fxhost-test:nonesuch: no LV2 plug-in with this URI"},
+        {{"info", standins + "/standin_lv2.so"},
+         1,
+         "standin_lv2.so: an LV2 plug-in's library: name its bundle folder or its URI instead"},
         {{"render", "urn:fxhost-test:crash", path("in.wav"), path("out.wav")},
          3,
          "urn:fxhost-test:crash: the plug-in crashed (SIGSEGV) in run"},
