@@ -8,7 +8,7 @@
 CommandRun defineAnalyze(CLI::App& cmd) {
     auto o = std::make_shared<AnalyzeOptions>();
     auto args = std::make_shared<SettingsArgs>();
-    cmd.add_option("PLUGIN", o->plugin, "Plug-in library (.so)")->required();
+    cmd.add_option("PLUGIN", o->plugin, "Plug-in: a library (.so), an LV2 bundle (.lv2) or URI")->required();
     addSettingsOptions(&cmd, *args, &o->settings.forcePreset);
     cmd.add_option("--rate", o->sampleRate, "Sample rate in Hz")
         ->capture_default_str()

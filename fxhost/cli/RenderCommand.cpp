@@ -92,7 +92,7 @@ void sortArgs(RenderArgs& a) {
 
 CommandRun defineRender(CLI::App& cmd) {
     auto a = std::make_shared<RenderArgs>();
-    cmd.add_option("PLUGIN", a->options.plugin, "Plug-in library (.so)")->required();
+    cmd.add_option("PLUGIN", a->options.plugin, "Plug-in: a library (.so), an LV2 bundle (.lv2) or URI")->required();
     cmd.add_option("IN", a->second, "Input sound file, any format libsndfile reads (without it: the demo signal)");
     cmd.add_option("OUT", a->third, "Output sound file, format from the extension (.wav .flac .aiff .ogg .caf ...)");
     addSettingsOptions(&cmd, a->settings, nullptr);
