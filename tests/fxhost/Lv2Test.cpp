@@ -227,6 +227,14 @@ TEST_F(Lv2Test, PresetsByNameUriBundleAndFileAndSavedOnesLoadBack) {
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find(".partial"), std::string::npos) << e.path();
 
+    // By name where LV2_PATH leads to it, though the plug-in is named by
+    // its bundle: quietly.
+    setenv("LV2_PATH", dir.c_str(), 1);
+    r = run({"info", bundle, "--json", "--preset", "mine"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\"display\": \"700\"}"), std::string::npos) << r.out;
+
     // lilv finds the saved preset among the plug-in's own.
     if (std::system("command -v lv2info >/dev/null 2>&1") == 0) {
         setenv("LV2_PATH", (dir.string() + ":" + fs::path(bundle).parent_path().string()).c_str(), 1);
@@ -237,7 +245,7 @@ TEST_F(Lv2Test, PresetsByNameUriBundleAndFileAndSavedOnesLoadBack) {
 
     r = run({"info", bundle, "--preset", "Nonesuch"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("(it has Buzzsaw Fuzz, Cocked Wah Fuzz, Scooped Crunch, Warm Overdrive, Wavefolder)"),
+    EXPECT_NE(r.err.find("(it has Buzzsaw Fuzz, Cocked Wah Fuzz, Mine, Scooped Crunch, Warm Overdrive, Wavefolder)"),
               std::string::npos)
         << r.err;
     r = run({"save-preset", bundle, path("mine.fxp")});

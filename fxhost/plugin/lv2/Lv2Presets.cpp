@@ -6,6 +6,7 @@
 #include <lv2/state/state.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -115,6 +116,16 @@ State findState(const LilvPlugin* plugin, const std::string& preset) {
     std::vector<std::string> known;
     if (State s = stateByName(plugin, preset, known))
         return s;
+    // A plug-in named by its bundle knows only that bundle's presets so
+    // far; the user's own (~/.lv2) come with the rest.
+    if (!Lv2World::get().loadedAll()) {
+        Lv2World::get().loadAll();
+        known.clear();
+        if (State s = stateByName(plugin, preset, known))
+            return s;
+    }
+    std::sort(known.begin(), known.end());
+    known.erase(std::unique(known.begin(), known.end()), known.end());
     std::string list;
     for (const std::string& k : known)
         list += (list.empty() ? "" : ", ") + k;

@@ -1,5 +1,8 @@
 #include "plugin/lv2/Lv2World.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
 
@@ -30,13 +33,26 @@ Lv2World::~Lv2World() { lilv_world_free(world_); }
 void Lv2World::loadAll() {
     if (loadedAll_)
         return;
+    // After a bundle named by its folder, lilv warns of each plug-in it
+    // meets again; that is no news to the user.
+    const bool quiet = !bundles_.empty();
+    const int saved = quiet ? ::dup(STDERR_FILENO) : -1;
+    const int null = quiet ? ::open("/dev/null", O_WRONLY) : -1;
+    if (saved >= 0 && null >= 0)
+        ::dup2(null, STDERR_FILENO);
     lilv_world_load_all(world_);
+    if (saved >= 0 && null >= 0)
+        ::dup2(saved, STDERR_FILENO);
+    for (int fd : {saved, null})
+        if (fd >= 0)
+            ::close(fd);
     loadedAll_ = true;
 }
 
 std::vector<const LilvPlugin*> Lv2World::loadBundle(const std::string& folder) {
     const Node bundle = folderUri(folder);
     lilv_world_load_bundle(world_, bundle.get());
+    bundles_.push_back(folder);
     std::vector<const LilvPlugin*> found;
     const LilvPlugins* all = lilv_world_get_all_plugins(world_);
     LILV_FOREACH(plugins, i, all) {

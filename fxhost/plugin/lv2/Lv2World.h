@@ -30,6 +30,7 @@ public:
     LilvWorld* world() const { return world_; }
     // Every bundle in LV2_PATH and the default folders; once.
     void loadAll();
+    bool loadedAll() const { return loadedAll_; }
     // One bundle folder; returns the plug-ins it holds.
     std::vector<const LilvPlugin*> loadBundle(const std::string& folder);
     const LilvPlugin* plugin(const std::string& uri) const;
@@ -46,6 +47,7 @@ private:
     Lv2World();
     LilvWorld* world_;
     bool loadedAll_ = false;
+    std::vector<std::string> bundles_;  // loaded one by one
     std::unordered_map<std::string, LV2_URID> ids_;
     std::deque<std::string> uris_;  // URID n is uris_[n - 1]; a deque keeps the texts in place
     LV2_URID_Map map_;
