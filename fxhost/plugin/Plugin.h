@@ -83,10 +83,11 @@ public:
     // Presets in the format's own files (LV2 preset bundles) beside the
     // program and bank files. Loading takes a preset's name or URI, or its
     // file or bundle, and refuses another plug-in's unless FORCE; saving
-    // writes a bundle folder and returns how many values it holds.
+    // writes a bundle folder with the preset NAME and returns how many
+    // values it holds.
     virtual bool hasOwnPresets() const { return false; }
     virtual void loadOwnPreset(const std::string& /*preset*/, bool /*force*/) {}
-    virtual int saveOwnPreset(const std::string& /*folder*/) { return 0; }
+    virtual int saveOwnPreset(const std::string& /*folder*/, const std::string& /*name*/) { return 0; }
 
     // Run: open once, then switch on, process blocks of at most blockSize
     // frames, switch off.

@@ -178,8 +178,8 @@ void loadPreset(Plugin& plugin, const std::string& path, bool force) {
 SavedPreset savePreset(Plugin& plugin, const std::string& path) {
     SavedPreset saved;
     if (isOwnPreset(plugin, path)) {
-        saved.count = plugin.saveOwnPreset(path);
         saved.programName = presetBundleName(path);
+        saved.count = plugin.saveOwnPreset(path, saved.programName);
         return saved;
     }
     saved.isBank = isBankPath(path);

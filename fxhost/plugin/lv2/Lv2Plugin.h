@@ -51,7 +51,7 @@ public:
     void setChunk(const std::vector<uint8_t>&, bool) override {}
     bool hasOwnPresets() const override { return true; }
     void loadOwnPreset(const std::string& preset, bool force) override;
-    int saveOwnPreset(const std::string& folder) override;
+    int saveOwnPreset(const std::string& folder, const std::string& name) override;
 
     void open(double sampleRate, int blockSize) override;
     void resume() override;

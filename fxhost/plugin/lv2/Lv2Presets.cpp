@@ -192,15 +192,9 @@ void Lv2Plugin::loadOwnPreset(const std::string& preset, bool force) {
     lilv_state_restore(state.get(), instance_, setPort, this, 0, features_->list());
 }
 
-int Lv2Plugin::saveOwnPreset(const std::string& folder) {
+int Lv2Plugin::saveOwnPreset(const std::string& folder, const std::string& name) {
     if (!instance_)
         throw HostError(path_, "a preset needs the plug-in opened first");
-    std::string label = folder;
-    while (label.size() > 1 && label.back() == '/')
-        label.pop_back();
-    label = label.substr(label.rfind('/') == std::string::npos ? 0 : label.rfind('/') + 1);
-    if (label.size() > 4 && label.compare(label.size() - 4, 4, ".lv2") == 0)
-        label.resize(label.size() - 4);
     auto getPort = [](const char* symbol, void* self, uint32_t* size, uint32_t* type) -> const void* {
         const float* port = static_cast<Lv2Plugin*>(self)->controlBySymbol(symbol);
         *size = port ? sizeof(float) : 0;
@@ -220,9 +214,9 @@ int Lv2Plugin::saveOwnPreset(const std::string& folder) {
     }
     if (!state)
         throw HostError(folder, "lilv made no state of the plug-in");
-    lilv_state_set_label(state.get(), label.c_str());
+    lilv_state_set_label(state.get(), name.c_str());
     if (lilv_state_save(w.world(), w.mapFeature(), w.unmapFeature(), state.get(), nullptr, temp.path().c_str(),
-                        (label + ".ttl").c_str()) != 0)
+                        (name + ".ttl").c_str()) != 0)
         throw HostError(folder, "cannot write the preset bundle");
     temp.moveInto(folder);
     return numParams();
