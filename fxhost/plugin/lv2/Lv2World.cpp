@@ -24,6 +24,10 @@ Lv2World& Lv2World::get() {
 }
 
 Lv2World::Lv2World() : world_(lilv_world_new()), map_{this, mapUri}, unmap_{this, unmapUrid} {
+    // Some plug-ins start Qt in their audio part (synthv1), which aborts
+    // without a display; fxhost shows nothing, so none is needed.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     lilv_world_load_specifications(world_);
     lilv_world_load_plugin_classes(world_);
 }
