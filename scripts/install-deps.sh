@@ -13,8 +13,8 @@ base=(
   g++-multilib
   clang libclang-rt-14-dev clang-format clang-tidy
   libsndfile1-dev libcli11-dev libcairo2-dev libfftw3-dev
-  lv2-dev sordi liblilv-dev ladspa-sdk
-  zam-plugins dpf-plugins-vst cmt swh-plugins sox hyperfine binutils
+  lv2-dev sordi liblilv-dev lilv-utils ladspa-sdk
+  zam-plugins dpf-plugins-vst cmt swh-plugins swh-lv2 x42-plugins sox hyperfine binutils
 )
 # clang targets arm64 with these: g++-aarch64-linux-gnu conflicts with
 # g++-multilib.

@@ -38,7 +38,10 @@ struct Report {
     std::vector<Param> params;
 
     std::vector<std::pair<const char*, const std::string*>> identityTexts() const {
-        return {{"name", &identity.name}, {"vendor", &identity.vendor}, {"product", &identity.product}};
+        return {{"uri", &identity.uri},
+                {"name", &identity.name},
+                {"vendor", &identity.vendor},
+                {"product", &identity.product}};
     }
 };
 
@@ -48,7 +51,7 @@ Report readReport(Plugin& plugin, const std::string& path, const InfoOptions& o)
     Report r;
     r.path = path;
     const PluginIdentity asked = plugin.identity();
-    r.identity = {shown(asked.name), shown(asked.vendor), shown(asked.product)};
+    r.identity = {shown(asked.name), shown(asked.vendor), shown(asked.product), asked.uri};
 
     // Listing the programs means selecting each; the original comes back after.
     const int original = static_cast<int>(plugin.currentProgram());

@@ -8,6 +8,8 @@
 #include "cli/SettingsOptions.h"
 #include "plugin/PluginLibrary.h"
 #include "settings/Preset.h"
+#include "util/HostError.h"
+#include "util/Text.h"
 
 namespace {
 
@@ -19,15 +21,33 @@ struct SavePresetOptions {
     bool quiet = false;
 };
 
+bool isBundlePath(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path.size() > 4 && lowered(path.substr(path.size() - 4)) == ".lv2";
+}
+
 void savePresetCommand(const SavePresetOptions& o) {
-    isBankPath(o.output);  // a wrong name fails before the plug-in loads
+    // A wrong name fails before the plug-in loads.
+    const bool bundle = isBundlePath(o.output);
+    if (!bundle)
+        isBankPath(o.output);
     const std::unique_ptr<PluginLibrary> library = openPluginLibrary(o.plugin);
     const std::unique_ptr<Plugin> plugin = library->instantiate();
+    if (bundle && !plugin->hasOwnPresets())
+        throw usageError(o.output, "the plug-in keeps no LV2 presets; save a program (.fxp) or a bank (.fxb)");
+    if (!bundle && plugin->hasOwnPresets())
+        throw usageError(o.output, "an LV2 plug-in's preset is a bundle folder: OUT.lv2");
     plugin->open(44100.0, 512);
     applySettings(*plugin, o.settings);
     const SavedPreset saved = savePreset(*plugin, o.output, o.name);
     if (o.quiet)
         return;
+    if (bundle) {
+        std::printf("saved     preset '%s' (%d values) to %s\n", saved.programName.c_str(), saved.count,
+                    o.output.c_str());
+        return;
+    }
     const std::string what = saved.isChunk  ? std::to_string(saved.count) + "-byte chunk"
                              : saved.isBank ? std::to_string(saved.count) + " programs"
                                             : std::to_string(saved.count) + " parameters";
@@ -43,7 +63,8 @@ CommandRun defineSavePreset(CLI::App& cmd) {
     auto o = std::make_shared<SavePresetOptions>();
     auto args = std::make_shared<SettingsArgs>();
     cmd.add_option("PLUGIN", o->plugin, kPluginArgumentHelp)->required();
-    cmd.add_option("OUT", o->output, "Preset file to write, OUT.fxp or OUT.fxb")->required();
+    cmd.add_option("OUT", o->output, "Preset to write: OUT.fxp or OUT.fxb, or an LV2 plug-in's bundle OUT.lv2")
+        ->required();
     addSettingsOptions(&cmd, *args, &o->settings.forcePreset);
     cmd.add_option("--name", o->name,
                    "Name the preset: the program's name in .fxp, the current program's in .fxb "

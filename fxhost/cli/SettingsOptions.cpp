@@ -25,7 +25,9 @@ std::string namedPlugin(const std::string& argument, PluginFormat format) {
 }
 
 void addSettingsOptions(CLI::App* cmd, SettingsArgs& args, bool* force) {
-    cmd->add_option("--preset", args.presets, "Load a program (.fxp) or bank (.fxb) file first")
+    cmd->add_option("--preset", args.presets,
+                    "Load a program (.fxp) or bank (.fxb) file first; for an LV2 plug-in, a preset's name or URI, "
+                    "or its file or bundle")
         ->type_name("FILE")
         ->allow_extra_args(false);
     if (force)

@@ -14,6 +14,7 @@
 // (blanks included); empty where it does not say.
 struct PluginIdentity {
     std::string name, vendor, product;
+    std::string uri;  // where the format names plug-ins by URI (LV2)
 };
 
 // A short message for an instrument, at a frame of the next block.
@@ -59,6 +60,14 @@ public:
     virtual float getParameter(int index) const = 0;
     virtual void setParameter(int index, float value) = 0;
     virtual ParamInfo paramInfo(int /*index*/) const { return {}; }
+    // A second name --param takes, where the format has one (an LV2 port
+    // symbol); empty where it has none.
+    virtual std::string paramSymbol(int /*index*/) const { return {}; }
+    // Where the format takes a parameter's number as it is (an LV2 control
+    // port): the value that sets it to exactly NUMBER, in the unit of its
+    // label. False where NUMBER is none it takes, or the format has no such
+    // numbers; the display search then finds the value.
+    virtual bool exactValue(int /*index*/, double /*number*/, float& /*value*/) { return false; }
 
     // Programs. The plug-in names only its current one. currentProgram is
     // what the plug-in answers, which may be out of range.
@@ -74,6 +83,14 @@ public:
     // False where the plug-in gives none.
     virtual bool getChunk(bool program, std::vector<uint8_t>& chunk) const = 0;
     virtual void setChunk(const std::vector<uint8_t>& chunk, bool program) = 0;
+    // Presets in the format's own files (LV2 preset bundles) beside the
+    // program and bank files. Loading takes a preset's name or URI, or its
+    // file or bundle, and refuses another plug-in's unless FORCE; saving
+    // writes a bundle folder with the preset NAME and returns how many
+    // values it holds.
+    virtual bool hasOwnPresets() const { return false; }
+    virtual void loadOwnPreset(const std::string& /*preset*/, bool /*force*/) {}
+    virtual int saveOwnPreset(const std::string& /*folder*/, const std::string& /*name*/) { return 0; }
 
     // Run: open once, then switch on, process blocks of at most blockSize
     // frames, switch off.

@@ -6,6 +6,7 @@
 #include "plugin/PluginLookup.h"
 #include "plugin/classic/ClassicLibrary.h"
 #include "plugin/ladspa/LadspaLibrary.h"
+#include "plugin/lv2/Lv2Library.h"
 
 namespace {
 
@@ -33,10 +34,6 @@ private:
     void* handle_ = nullptr;
 };
 
-std::unique_ptr<PluginLibrary> openLv2(const std::string& argument) {
-    throw usageError(argument, "LV2 plug-ins are listed and found, but not loaded by this fxhost");
-}
-
 }  // namespace
 
 PluginFormat libraryFormat(const std::string& file) {
@@ -46,7 +43,7 @@ PluginFormat libraryFormat(const std::string& file) {
 std::unique_ptr<PluginLibrary> openPluginLibrary(const std::string& argument, PluginFormat format) {
     const PluginArgument found = resolvePlugin(argument, format);
     if (found.format == PluginFormat::lv2)
-        return openLv2(found.file.empty() ? found.uri : found.file);
+        return std::make_unique<Lv2Library>(found.file.empty() ? found.uri : found.file);
     const LoadedFile loaded(found.file);
     if (loaded.exports("ladspa_descriptor"))
         return std::make_unique<LadspaLibrary>(found.file, found.label);

@@ -78,6 +78,16 @@ int resolveParameter(Plugin& plugin, const ParamAssignment& a) {
     const int index = indexIn(a.name, plugin.numParams(), thing, "parameter");
     if (index >= 0)
         return index;
+    // A symbol (LV2's) where no name fits; symbols are unique.
+    bool named = false;
+    int bySymbol = -1;
+    for (int i = 0; i < plugin.numParams(); ++i) {
+        named = named || normalized(plugin.paramName(i)) == normalized(a.name);
+        if (plugin.paramSymbol(i) == a.name)
+            bySymbol = i;
+    }
+    if (!named && bySymbol >= 0)
+        return bySymbol;
     return uniqueName(
         a.name, plugin.numParams(), [&](int i) { return plugin.paramName(i); }, thing, "parameter");
 }

@@ -119,6 +119,17 @@ ProgramRecord saveProgram(Plugin& plugin) {
 
 }  // namespace
 
+std::string presetBundleName(const std::string& path) {
+    std::string name = path;
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    const size_t slash = name.rfind('/');
+    name = name.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.size() > 4 && lowered(name.substr(name.size() - 4)) == ".lv2")
+        name.resize(name.size() - 4);
+    return name;
+}
+
 bool isBankPath(const std::string& path) {
     const size_t dot = path.rfind('.');
     const std::string ext = dot == std::string::npos ? "" : lowered(path.substr(dot));
@@ -127,7 +138,19 @@ bool isBankPath(const std::string& path) {
     return ext == ".fxb";
 }
 
+bool isOwnPreset(const Plugin& plugin, const std::string& path) {
+    if (!plugin.hasOwnPresets())
+        return false;
+    const size_t dot = path.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : lowered(path.substr(dot));
+    return ext != ".fxp" && ext != ".fxb";
+}
+
 void loadPreset(Plugin& plugin, const std::string& path, bool force) {
+    if (isOwnPreset(plugin, path)) {
+        plugin.loadOwnPreset(path, force);
+        return;
+    }
     const std::vector<uint8_t> data = readFile(path);
     PresetFile file;
     try {
@@ -169,6 +192,11 @@ void loadPreset(Plugin& plugin, const std::string& path, bool force) {
 
 SavedPreset savePreset(Plugin& plugin, const std::string& path, const std::string& name) {
     SavedPreset saved;
+    if (isOwnPreset(plugin, path)) {
+        saved.programName = presetBundleName(path);
+        saved.count = plugin.saveOwnPreset(path, saved.programName);
+        return saved;
+    }
     saved.isBank = isBankPath(path);
     if (name.size() > kProgramNameBytes)
         throw usageError("--name " + name,

@@ -10,6 +10,7 @@
 // programs. A file made for another plug-in ID is refused unless FORCE; one
 // the plug-in cannot take (a chunk into a plug-in without chunks, a
 // parameter list or bank of another length) is refused in any case.
+// Anything else goes to a plug-in with presets of its own format.
 void loadPreset(Plugin& plugin, const std::string& path, bool force);
 
 // What savePreset wrote, for the summary.
@@ -22,8 +23,16 @@ struct SavedPreset {
 
 // The current program (OUT.fxp) or every program (OUT.fxb), as a chunk
 // where the plug-in keeps one. NAME, where given, names the current
-// program first. The file appears only when complete.
+// program first. The file appears only when complete. A plug-in with
+// presets of its own format writes any other name as its own preset (an
+// LV2 bundle folder, OUT.lv2).
 SavedPreset savePreset(Plugin& plugin, const std::string& path, const std::string& name = "");
 
 // Throws a usage error unless PATH ends in .fxp or .fxb.
 bool isBankPath(const std::string& path);
+
+// A preset bundle's name: OUT for OUT.lv2.
+std::string presetBundleName(const std::string& path);
+
+// True where PATH goes to PLUGIN's own preset format.
+bool isOwnPreset(const Plugin& plugin, const std::string& path);

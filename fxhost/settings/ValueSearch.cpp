@@ -361,13 +361,18 @@ float resolveParamValue(Plugin& plugin, int index, const std::string& text, cons
     const bool hostValue = isHostValue(wanted, value);
     if (hostValue && bareIsRaw)
         return value;
+    const Number n = parseNumber(wanted);
+    if (n.ok) {
+        const double f = n.unit.empty() ? 1.0 : unitFactor(n.unit, trimmed(plugin.paramLabel(index)));
+        if (f != 0.0 && plugin.exactValue(index, n.value * f, value))
+            return value;
+    }
 
     const Search search(plugin, index);
     if (hostValue) {
         refuseTwoReadings(search, wanted, value, what);
         return value;
     }
-    const Number n = parseNumber(wanted);
     const double factor = !n.ok ? 0.0 : n.unit.empty() ? 1.0 : unitFactor(n.unit, search.unit());
     if (factor != 0.0 && search.findNumber(n.value * factor, value))
         return value;

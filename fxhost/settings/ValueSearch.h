@@ -8,10 +8,12 @@
 
 // The value to send for TEXT. "raw:X" is X, from 0 to 1, as hosts send it;
 // so is a bare number from 0 to 1 where BAREISRAW (parameters given by
-// index). Otherwise a bare number from 0 to 1 is refused where it also
-// reads as a value the plug-in shows that means something else (Gain=0:
-// raw 0 is -inf dB, shown 0 dB); where only one reading exists or both
-// show the same, it is taken. Anything else is looked for among the plug-in's own display texts: a
+// index). A number the plug-in takes as it is (Plugin::exactValue: an LV2
+// port's value) is that number. Otherwise a bare number from 0 to 1 is
+// refused where it also reads as a value the plug-in shows that means
+// something else (Gain=0: raw 0 is -inf dB, shown 0 dB); where only one
+// reading exists or both show the same, it is taken. Anything else is
+// looked for among the plug-in's own display texts: a
 // number (with or without a unit, "1 kHz" for a parameter shown in Hz) by
 // bisection between the values whose displays enclose it, taking the middle
 // of the values that show it, or the nearest the plug-in can show; a word

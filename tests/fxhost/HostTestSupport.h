@@ -112,3 +112,17 @@ inline Sound testSignal(int channels, long frames, int rate = 44100) {
         }
     return s;
 }
+
+#ifdef LV2_STANDINS
+// LV2_PATH as a user sets it: the stand-in bundle's folder, then the
+// system's, so the stand-ins are found by URI.
+inline void useStandInLv2Path() {
+    const std::string folder = fs::path(LV2_STANDINS).parent_path().string();
+    setenv("LV2_PATH", (folder + ":/usr/lib/lv2:/usr/local/lib/lv2").c_str(), 1);
+}
+#endif
+
+// Our LV2 bundle, where the build made one.
+#ifndef VEVARA_LV2_BUNDLE
+#define VEVARA_LV2_BUNDLE ""
+#endif

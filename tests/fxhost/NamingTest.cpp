@@ -74,8 +74,8 @@ TEST_F(NamingTest, PathsLabelsAndBareNamesFindOnePluginOrSayWhyNot) {
          "  ladspa   Vevara Test Gain  " +
              path("ladspa/vvtest.so") + ":vvgain\n  ladspa   Vevara Test Mono Level  " + path("ladspa/vvtest.so") +
              ":vvmono\n"},
-        {{"vvgain st"}, 2, "urn:vevara:test:stereo"},
-        {{"vvgain", "--format", "lv2"}, 2, "urn:vevara:test:stereo"},
+        {{"vvgain st"}, 1, "urn:vevara:test:stereo"},
+        {{"vvgain", "--format", "lv2"}, 1, "urn:vevara:test:stereo"},
         // None: the closest names, or none where nothing is close.
         {{"vvgian"}, 1, "vvgian: No such file here or in the plug-in folders (" + path("vst")},
         {{"vvgian"}, 1, "; closest: vvgain\n"},

@@ -24,7 +24,9 @@ TEST_F(SettingsTest, ValuesAsThePluginShowsThemFindTheValueThatShowsThem) {
         std::string display;  // what the plug-in shows afterwards
         double value;         // expected value (to float precision) where known, else -1
     };
-    const std::string ours = VEVARA_PLUGIN_PATH, chunky = CHUNK_PLUGIN;
+    const std::string ours = VEVARA_PLUGIN_PATH, chunky = CHUNK_PLUGIN, lv2 = VEVARA_LV2_BUNDLE;
+    // An LV2 plug-in with a switch and a whole-number port (zam-plugins).
+    const std::string zamDelay = "/usr/lib/lv2/ZamDelay.lv2";
     const Case cases[] = {
         {ours, "Cutoff=1000 Hz", 1, "1000", -1},
         {ours, "cutoff=1 kHz", 1, "1000", -1},
@@ -49,8 +51,23 @@ TEST_F(SettingsTest, ValuesAsThePluginShowsThemFindTheValueThatShowsThem) {
         {chunky, "Level=-6.04dB", 0, "-6.0 dB", -1},
         {chunky, "Level=-inf dB", 0, "-inf dB", 0.0},
         {chunky, "1=75%", 1, "75%", 0.75},
+        // LV2 control ports take the number itself, by name or symbol;
+        // the cutoff's range is logarithmic, the choices an enumeration.
+        {lv2, "Cutoff=1000 Hz", 1, "1000", -1},
+        {lv2, "cutoff=0.9 kHz", 1, "900", 0.4099063},
+        {lv2, "Cutoff=0.5", 1, "1445", 0.5},
+        {lv2, "filter_type=notch", 0, "notch", 1.0},
+        {lv2, "Disto Type=2", 3, "fuzz exp", 2.0 / 3},
+        {lv2, "Gain=-6 dB", 5, "-6", -1},
+        {lv2, "Q Factor=0.25", 2, "25.75", 0.25},
+        {zamDelay, "Invert=on", 0, "on", 1.0},
+        {zamDelay, "Divisor=4", 4, "4", 0.75},
+        {zamDelay, "Divisor=0.3", 4, "2", 0.25},
+        {zamDelay, "Time=1 s", 1, "1000", -1},
     };
     for (const Case& c : cases) {
+        if (c.plugin.empty() || !fs::exists(c.plugin))
+            continue;  // no LV2 bundle in this build, or not installed
         RunResult r = run({"info", c.plugin, "--json", "--param", c.param});
         ASSERT_EQ(r.status, 0) << c.param << "\n" << r.err;
         const std::string entry = paramEntry(r.out, c.index);
@@ -91,8 +108,14 @@ TEST_F(SettingsTest, UnknownValuesAndUnclearNamesAreUsageErrors) {
         std::vector<std::string> args;
         std::string message;
     };
-    const std::string ours = VEVARA_PLUGIN_PATH, chunky = CHUNK_PLUGIN;
+    const std::string ours = VEVARA_PLUGIN_PATH, chunky = CHUNK_PLUGIN, lv2 = VEVARA_LV2_BUNDLE;
     const Case cases[] = {
+        {lv2,
+         {"--param", "Cutoff=5 Hz"},
+         "Cutoff=5 Hz: no value of 'Cutoff' shows '5 Hz' (it shows 104.4 Hz to 20000 Hz)"},
+        {lv2, {"--param", "Gain=+12 dB"}, "(it shows -90 dB to 6.0206 dB)"},
+        {lv2, {"--param", "Filter Type=4"}, "(it shows low pass, high pass, band pass, notch)"},
+        {lv2, {"--program", "1"}, "--program 1: the plug-in has no programs"},
         {ours,
          {"--param", "Cutoff=5 Hz"},
          "Cutoff=5 Hz: no value of 'Cutoff' shows '5 Hz' (it shows 104 Hz to 20000 Hz)"},
@@ -106,6 +129,8 @@ TEST_F(SettingsTest, UnknownValuesAndUnclearNamesAreUsageErrors) {
         {ours, {"--program", std::string(300, '9')}, "out of range (the plug-in has 16 programs, 0 to 15)"},
     };
     for (const Case& c : cases) {
+        if (c.plugin.empty())
+            continue;
         std::vector<std::string> args = {"info", c.plugin};
         args.insert(args.end(), c.args.begin(), c.args.end());
         RunResult r = run(args);

@@ -35,7 +35,10 @@ ClassicLibrary::ClassicLibrary(std::string path) : path_(std::move(path)) {
     if (!sym)
         sym = ::dlsym(handle_, "main");
     if (!sym) {
+        const bool lv2 = ::dlsym(handle_, "lv2_descriptor") != nullptr;
         ::dlclose(handle_);
+        if (lv2)
+            throw NotAPluginError(path_, "an LV2 plug-in's library: name its bundle folder or its URI instead");
         throw NotAPluginError(path_,
                               "not a plug-in: exports neither 'VSTPluginMain' nor 'main', nor 'ladspa_descriptor'");
     }

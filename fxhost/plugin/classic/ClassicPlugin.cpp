@@ -53,7 +53,7 @@ std::string ClassicPlugin::text(int32_t opcode, int32_t index) const {
 }
 
 PluginIdentity ClassicPlugin::identity() const {
-    return {text(kGetEffectName, 0), text(kGetVendorString, 0), text(kGetProductString, 0)};
+    return {text(kGetEffectName, 0), text(kGetVendorString, 0), text(kGetProductString, 0), {}};
 }
 
 std::vector<std::string> ClassicPlugin::flagNames() const {

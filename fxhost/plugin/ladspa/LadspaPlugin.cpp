@@ -37,7 +37,7 @@ LadspaPlugin::~LadspaPlugin() {
 }
 
 PluginIdentity LadspaPlugin::identity() const {
-    return {descriptor_->Name ? descriptor_->Name : "", descriptor_->Maker ? descriptor_->Maker : "", ""};
+    return {descriptor_->Name ? descriptor_->Name : "", descriptor_->Maker ? descriptor_->Maker : "", "", ""};
 }
 
 std::vector<std::string> LadspaPlugin::flagNames() const {
