@@ -262,7 +262,7 @@ void printSummary(const RenderOptions& o, const Chain& links, const ChunkLoop& l
 
 }  // namespace
 
-void render(const RenderOptions& o) {
+RenderResult render(const RenderOptions& o) {
     checkOptions(o);
     Chain links = loadChain(o);
     const ChainLink& head = *links.front();
@@ -305,6 +305,7 @@ void render(const RenderOptions& o) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!o.quiet)
         printSummary(o, links, loop, inName, rate, writer.formatName(), seconds);
+    return {loop.done(), rate, loop.peak()};
 }
 
 ChainTarget chainTarget(RenderOptions& o, std::string& option, const std::string& optionName) {

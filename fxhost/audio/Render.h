@@ -27,7 +27,14 @@ struct RenderOptions {
     bool force = false;     // let the demo signal replace an existing OUT
 };
 
-void render(const RenderOptions& options);
+// What a render made, for a caller that reports it itself (a batch).
+struct RenderResult {
+    long long frames = 0;
+    int sampleRate = 0;
+    std::vector<double> peak;  // per output channel, linear
+};
+
+RenderResult render(const RenderOptions& options);
 
 // Options that address one plug-in of a chain take an "N:" prefix, N from
 // 1 ("2:Cutoff=0.3"); without one they mean the first. Takes the prefix off

@@ -7,16 +7,26 @@ const std::vector<Command>& commandTable() {
          "  fxhost info build/VevaraRivarrtion.so --program 3\n"
          "  fxhost info /usr/lib/vst/ZamEQ2-vst.so --json",
          defineInfo},
-        {"render", nullptr, "Run a sound file (or, without IN, the built-in demo signal) through a plug-in",
+        {"render", nullptr,
+         "Run a sound file (or, without IN, the built-in demo signal) through a plug-in; or many files "
+         "into a folder",
          // IN is optional but comes before OUT.
-         "PLUGIN [IN] OUT",
+         "PLUGIN [IN] OUT\n   or: fxhost render [OPTIONS] PLUGIN IN... --out-dir DIR",
          "Examples:\n"
          "  fxhost render build/VevaraRivarrtion.so in.wav out.flac --param Cutoff=0.55\n"
          "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --program 3 --tail 1\n"
          "  fxhost render build/VevaraRivarrtion.so demo.wav     (the built-in demo signal)\n"
          "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --automate \"Cutoff=0:0.1,4:0.9\"\n"
          "  fxhost render build/VevaraRivarrtion.so in.wav out.wav --chain ZamEQ2-vst.so "
-         "--param 2:\"Boost/Cut 1=6 dB\"",
+         "--param 2:\"Boost/Cut 1=6 dB\"\n"
+         "  fxhost render build/VevaraRivarrtion.so takes/*.wav more/ --out-dir done/ --jobs 2\n"
+         "\n"
+         "With --out-dir, each input (a folder stands for the sound files right in it) is rendered\n"
+         "with the same settings, chain, presets and automation into DIR under its own name\n"
+         "(--format EXT changes the extension), by --jobs worker processes, each file with a fresh\n"
+         "plug-in instance: the bits are those of a one-file render. One line per file and a summary;\n"
+         "a file that fails is reported and the rest go on. Exit status 1 if any failed, 3 if a\n"
+         "plug-in crashed on any (its file is left unwritten).",
          defineRender},
         {"analyze", nullptr, "Measure a plug-in: magnitude response, transfer curve, harmonic spectrum (PNG + CSV)",
          nullptr,
