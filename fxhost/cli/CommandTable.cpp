@@ -33,6 +33,16 @@ const std::vector<Command>& commandTable() {
          "Example:\n"
          "  fxhost analyze build/VevaraRivarrtion.so --param Cutoff=0.3 --out plots/",
          defineAnalyze},
+        {"compare", nullptr, "Compare two sound files sample by sample (a null test), as cmp compares bytes", nullptr,
+         "Prints per channel the largest difference (value, LSBs of an integer format, dBFS) and\n"
+         "where, the RMS of the difference and the first differing frame. Files of different\n"
+         "length differ; the frames past the shorter one's end are measured against silence.\n"
+         "Exit status: 0 within the tolerance, 1 not, 2 trouble (a missing or unreadable file,\n"
+         "other channel counts or sample rates).\n"
+         "Examples:\n"
+         "  fxhost compare before.wav after.wav\n"
+         "  fxhost compare ref.flac new.flac --tolerance -120dB -q && echo same",
+         defineCompare},
         {"save-preset", nullptr, "Write a plug-in's current program (.fxp) or all its programs (.fxb) to a file",
          nullptr,
          "Examples:\n"
