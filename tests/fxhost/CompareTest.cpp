@@ -60,7 +60,7 @@ TEST_F(CompareTest, KnownDifferences) {
         {"ref.wav", "gain.wav", {}, 1, {"first differing frame 100", "-41.9", "not bit-identical"}},
         {"ref.wav", "gain.wav", {"--tolerance", "0.001"}, 1, {"more than --tolerance 0.001"}},
         {"ref.wav", "gain.wav", {"--tolerance", "0.01"}, 0, {}},
-        {"ref.wav", "shifted.wav", {"--tolerance", "-20dB"}, 1, {"first differing frame 100;"}},
+        {"ref.wav", "shifted.wav", {"--tolerance", "-20dB"}, 1, {"first differing frame 100\n"}},
         {"ref.wav", "longer.wav", {"--tolerance", "1"}, 1, {"length    5001 frames", "differs from"}},
         {"ref.wav", "mono.wav", {}, 2, {"1 channels, " + path("ref.wav") + " has 2"}},
         {"ref.wav", "missing.wav", {}, 2, {"cannot read sound file"}},
