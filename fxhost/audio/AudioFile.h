@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "util/AtomicFile.h"
 
@@ -19,6 +20,9 @@ public:
     int channels() const { return info_.channels; }
     int sampleRate() const { return info_.samplerate; }
     long long frames() const { return static_cast<long long>(info_.frames); }
+    // Where each channel belongs (SF_CHANNEL_MAP_*), from a WAVE_FORMAT_EXTENSIBLE
+    // channel mask or a CAF layout; empty when the file says nothing.
+    std::vector<int> channelMap() const;
     // Reads up to `frames` interleaved frames; returns how many it got.
     long long read(float* interleaved, long long frames);
 
@@ -32,7 +36,10 @@ class SoundWriter {
 public:
     // bits 0 means 32-bit float where the container holds it.
     // expectedFrames (0: unknown) picks plain WAV or RF64 for .wav.
-    SoundWriter(const std::string& path, int channels, int sampleRate, int bits, long long expectedFrames = 0);
+    // channelMap (SF_CHANNEL_MAP_*, one per channel) is written where the
+    // container holds one (WAV and RF64 as a channel mask, CAF).
+    SoundWriter(const std::string& path, int channels, int sampleRate, int bits, long long expectedFrames = 0,
+                const std::vector<int>& channelMap = {});
     ~SoundWriter();
     SoundWriter(const SoundWriter&) = delete;
     SoundWriter& operator=(const SoundWriter&) = delete;
@@ -53,6 +60,7 @@ private:
     long long maxBytes_ = 0;  // 0: no limit
     bool rf64_ = false;       // written as RF64, whose PEAK chunk is blanked after closing
     bool wav_ = false;        // WAV or RF64, whose float format chunk is mended after closing
+    bool mapped_ = false;     // carries a channel map, so keeps the extensible format chunk
     long long bytesPerFrame_ = 4;
     long long framesWritten_ = 0;
 };

@@ -97,12 +97,13 @@ std::unique_ptr<Source> openSource(const RenderOptions& o, const ChainLink& head
 }
 
 // Each link fed by the one before; returns the channels the last one gives.
-int connectChain(Chain& links, const std::string& inName, int channels, bool mixdown, std::vector<std::string>& notes) {
+int connectChain(Chain& links, const std::string& inName, int channels, const RenderOptions& o,
+                 std::vector<std::string>& notes) {
     for (size_t i = 0; i < links.size(); ++i) {
         const std::string from = i == 0 ? inName : "plug-in " + std::to_string(i);
         if (i > 0 && links[i]->numInputs() <= 0)
             notes.push_back("plug-in " + std::to_string(i + 1) + " has no audio inputs: " + from + " is not heard");
-        links[i]->connect(channels, from, mixdown, notes);
+        links[i]->connect(channels, from, o.mixdown, notes, o.pairs);
         channels = links[i]->outChannels();
     }
     return channels;
@@ -272,7 +273,7 @@ RenderResult render(const RenderOptions& o) {
     const std::string inName = o.input.empty() ? "demo signal" : o.input;
     const int fileChannels = source->channels();
     const int rate = source->sampleRate();
-    const int outs = connectChain(links, inName, fileChannels, o.mixdown, notes);
+    const int outs = connectChain(links, inName, fileChannels, o, notes);
     if (outs > fileChannels && head.numInputs() > 0)
         notes.push_back("writing all " + std::to_string(outs) + " plug-in outputs");
 
@@ -285,7 +286,9 @@ RenderResult render(const RenderOptions& o) {
 
     const long long tailFrames = std::llround(o.tailSeconds * rate);
     const long long expected = source->frames() > 0 ? source->frames() + tailFrames : 0;
-    SoundWriter writer(o.output, outs, rate, o.bits, expected);
+    // The channels' places stay where each output is its input's channel.
+    const std::vector<int> channelMap = outs == fileChannels ? source->channelMap() : std::vector<int>{};
+    SoundWriter writer(o.output, outs, rate, o.bits, expected, channelMap);
     writer.checkFits(expected);
     for (const std::string& text : notes)
         if (!o.quiet)

@@ -19,6 +19,7 @@ struct RenderOptions {
     int automationStep = 32;
     bool accumulate = false;
     bool mixdown = false;    // a one-input plug-in gets the mean of the channels, not an instance per channel
+    bool pairs = false;      // more channels than a stereo plug-in takes go through it a pair at a time
     bool keepDelay = false;  // leave the plug-ins' reported delay in, not trimmed
     double tailSeconds = 0.0;
     int bits = 0;  // 0: 32-bit float where the container allows

@@ -49,6 +49,10 @@ void addRenderOptions(CLI::App& cmd, RenderArgs& a) {
         ->check(CLI::Range(1, 1 << 20));
     cmd.add_flag("--mixdown", o.mixdown,
                  "Feed a one-input plug-in the mean of the channels, not one instance per channel");
+    cmd.add_flag("--pairs", o.pairs,
+                 "Run a file of more than two channels through a two-in, two-out plug-in a pair at a time "
+                 "(1-2, 3-4, ..., an instance each); an odd last channel feeds both inputs of an instance of "
+                 "its own, and its first output is kept");
     cmd.add_flag("--no-delay-compensation", o.keepDelay,
                  "Keep the delay the plug-ins report in the output (by default it is trimmed from "
                  "the head and the tail is extended by as much)");
