@@ -28,10 +28,16 @@ const std::vector<Command>& commandTable() {
          "a file that fails is reported and the rest go on. Exit status 1 if any failed, 3 if a\n"
          "plug-in crashed on any (its file is left unwritten).",
          defineRender},
-        {"analyze", nullptr, "Measure a plug-in: magnitude response, transfer curve, harmonic spectrum (PNG + CSV)",
+        {"analyze", nullptr,
+         "Measure a plug-in: magnitude response at a stated level, transfer curve (linear and in dB), harmonic "
+         "spectrum (PNG + CSV)",
          nullptr,
-         "Example:\n"
-         "  fxhost analyze build/VevaraRivarrtion.so --param Cutoff=0.3 --out plots/",
+         "The magnitude response is measured with sines stepped twelve to the octave at --level\n"
+         "dBFS, the fundamental at the output: a nonlinear setting answers each level differently.\n"
+         "transfer-db.png plots the output level against a 1 kHz sine stepped from -90 to 0 dBFS.\n"
+         "Examples:\n"
+         "  fxhost analyze build/VevaraRivarrtion.so --param Cutoff=0.3 --out plots/\n"
+         "  fxhost analyze ZamCompX2-vst.so --param \"Threshold=-30 dB\" --level -6 --out comp/",
          defineAnalyze},
         {"compare", nullptr, "Compare two sound files sample by sample (a null test), as cmp compares bytes", nullptr,
          "Prints per channel the largest difference (value, LSBs of an integer format, dBFS) and\n"
