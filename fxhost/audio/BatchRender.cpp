@@ -88,8 +88,12 @@ struct Tally {
 };
 
 // Answers whether the batch goes on: an error in the command line would
-// only repeat itself.
-bool report(const std::vector<std::string>& inputs, size_t i, const TaskResult& r, bool quiet, Tally& tally) {
+// only repeat itself. One that names the file (a format that cannot hold
+// its channels) is the file's own.
+bool report(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs, size_t i,
+            const TaskResult& r, bool quiet, Tally& tally) {
+    const std::string text = r.text;
+    auto startsWith = [&](const std::string& path) { return text.compare(0, path.size() + 1, path + ":") == 0; };
     if (r.status == 0) {
         ++tally.rendered;
         if (!quiet)
@@ -97,14 +101,13 @@ bool report(const std::vector<std::string>& inputs, size_t i, const TaskResult& 
         std::fflush(stdout);
         return true;
     }
-    if (r.status == static_cast<int>(ExitCode::usage)) {
+    if (r.status == static_cast<int>(ExitCode::usage) && !startsWith(inputs[i]) && !startsWith(outputs[i])) {
         tally.usage = r.text;
         return false;
     }
     ++(r.status == static_cast<int>(ExitCode::crashed) ? tally.crashed : tally.failed);
     // A worker's error names its file already; a lost worker's does not.
-    const std::string text = r.text;
-    const bool named = text.compare(0, inputs[i].size() + 1, inputs[i] + ":") == 0;
+    const bool named = startsWith(inputs[i]) || startsWith(outputs[i]);
     std::fprintf(stderr, "fxhost: %s%s\n", named ? "" : (inputs[i] + ": ").c_str(), r.text);
     return true;
 }
@@ -169,7 +172,7 @@ void renderBatch(const BatchOptions& o) {
     Tally tally;
     const auto start = std::chrono::steady_clock::now();
     const int stopped = runInWorkers(inputs.size(), jobs, task, [&](size_t i, const TaskResult& r) {
-        return report(inputs, i, r, o.render.quiet, tally);
+        return report(inputs, outputs, i, r, o.render.quiet, tally);
     });
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!o.render.quiet)

@@ -69,6 +69,18 @@ TEST_F(BatchTest, APluginCrashIsStatusThreeAndLeavesNothingOfItsFile) {
     EXPECT_EQ(namesIn(path("out")), (std::set<std::string>{"good1.wav", "good2.wav", "good3.wav"}));
 }
 
+// An error a file brings on itself (more channels than FLAC holds) costs
+// that file only, though it is the command line's kind of error.
+TEST_F(BatchTest, AFormatThatCannotHoldOneFileFailsThatFileOnly) {
+    writeSound(path("narrow.wav"), testSignal(2, 2000));
+    writeSound(path("wide.wav"), testSignal(10, 2000));
+    const RunResult r = run({"render", STANDIN_MONO, path("wide.wav"), path("narrow.wav"), "--out-dir", path("o"),
+                             "--format", "flac", "--jobs", "1"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(path("o/wide.flac") + ": FLAC cannot hold 10 channels"), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::exists(path("o/narrow.flac")));
+}
+
 TEST_F(BatchTest, NamesAndRefusals) {
     fs::create_directories(path("x"));
     fs::create_directories(path("y"));
