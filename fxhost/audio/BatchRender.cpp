@@ -1,5 +1,6 @@
 #include "audio/BatchRender.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,7 +78,13 @@ std::string peakText(const std::vector<double>& peak) {
     return text;
 }
 
+// The cores this process may run on (a container or taskset may allow
+// fewer than the machine has).
 int defaultJobs() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return CPU_COUNT(&allowed);
     const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
     return cores > 0 ? static_cast<int>(cores) : 1;
 }
