@@ -229,6 +229,7 @@ std::string magnitudeResponse(const AnalyzeOptions& o, const Stimuli& st, const 
     std::vector<std::vector<double>> mag;
     for (const auto& ch : out) {
         std::vector<double> m;
+        m.reserve(steps.size());
         for (const SineStep& step : steps)
             m.push_back(db(fundamentalAmplitude(ch, step, o.sampleRate) / step.amplitude));
         mag.push_back(std::move(m));
@@ -277,6 +278,7 @@ std::string transferCurveDb(const AnalyzeOptions& o, const Stimuli& st, const Ch
     std::vector<std::vector<double>> level;
     for (const auto& ch : out) {
         std::vector<double> l;
+        l.reserve(steps.size());
         for (const SineStep& step : steps)
             l.push_back(db(sineEquivalentLevel(ch, step)));
         level.push_back(std::move(l));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -64,6 +65,13 @@ struct ChannelDiff {
     long long largestAt = -1, first = -1;
 };
 
+// Bit for bit: -0 is not 0, and a NaN equals itself.
+uint64_t bitsOf(double v) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
 double dbfs(double v) { return v > 0 ? 20.0 * std::log10(v) : -INFINITY; }
 
 // "0.0001 (3.3 LSB, -80.00 dBFS)"
@@ -93,7 +101,7 @@ std::vector<ChannelDiff> diffFiles(Reader& a, Reader& b, int channels, bool& ide
         for (long long i = 0; i < got; ++i)
             for (int c = 0; c < channels; ++c) {
                 const size_t k = static_cast<size_t>(i * channels + c);
-                if (std::memcmp(&x[k], &y[k], sizeof(double)) == 0)
+                if (bitsOf(x[k]) == bitsOf(y[k]))
                     continue;
                 identical = false;
                 ChannelDiff& d = diff[static_cast<size_t>(c)];
