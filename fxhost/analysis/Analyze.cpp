@@ -12,6 +12,7 @@
 
 #include "analysis/Analysis.h"
 #include "analysis/Plot.h"
+#include "analysis/SineSteps.h"
 #include "audio/BlockProcessor.h"
 #include "plugin/PluginLibrary.h"
 #include "util/AtomicFile.h"
@@ -21,8 +22,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kBlock = 512;
-constexpr double kImpulseLevel = 0.25;  // a power of two: scaling back is exact
-constexpr double kSineLevel = 0.5;      // -6 dBFS
+constexpr double kSineLevel = 0.5;  // -6 dBFS
 constexpr int kHarmonics = 10;
 
 using Channels = std::vector<std::vector<float>>;
@@ -199,9 +199,10 @@ int powerOfTwoAtLeast(double n) {
 
 // The three test signals, made once for measuring and for reading back.
 struct Stimuli {
-    explicit Stimuli(int sampleRate) : rate(sampleRate) {
-        impulse.assign(static_cast<size_t>(fftSize), 0.0f);
-        impulse[0] = static_cast<float>(kImpulseLevel);
+    Stimuli(int sampleRate, double levelDb)
+        : rate(sampleRate),
+          frequencies(frequencySteps(sampleRate, std::pow(10.0, levelDb / 20))),
+          levels(levelSteps(sampleRate, 1000, -90, 0)) {
         // Slow enough that a filter passes it as the level it is.
         const size_t n = static_cast<size_t>(rate) * 2;
         ramp.resize(n);
@@ -218,37 +219,103 @@ struct Stimuli {
     const int fftSize = powerOfTwoAtLeast(rate * 1.2);
     const size_t settle = static_cast<size_t>(rate / 2);
     int sineBin = 0;
-    std::vector<float> impulse, ramp, sine;
+    std::vector<float> ramp, sine;
+    SineSteps frequencies, levels;
 };
 
 // Each plot returns the note on the outputs it left out, if any.
 std::string magnitudeResponse(const AnalyzeOptions& o, const Stimuli& st, const Channels& out, const std::string& dir) {
-    const int n = st.fftSize;
-    const double binHz = double(o.sampleRate) / n;
-
+    const std::vector<SineStep>& steps = st.frequencies.steps;
     std::vector<std::vector<double>> mag;
     for (const auto& ch : out) {
-        std::vector<double> x(ch.begin(), ch.end());
-        auto X = analysis::realFft(std::move(x));
-        std::vector<double> m(X.size());
-        for (size_t k = 0; k < X.size(); ++k)
-            m[k] = db(std::abs(X[k]) / kImpulseLevel);
+        std::vector<double> m;
+        m.reserve(steps.size());
+        for (const SineStep& step : steps)
+            m.push_back(db(fundamentalAmplitude(ch, step, o.sampleRate) / step.amplitude));
         mag.push_back(std::move(m));
     }
-    writeBinCsv(dir + "/magnitude.csv", "db", 6, mag, binHz);
+    CsvFile csv(dir + "/magnitude.csv");
+    std::fprintf(csv.get(), "frequency_hz");
+    for (size_t c = 0; c < out.size(); ++c)
+        std::fprintf(csv.get(), ",output%zu_db", c + 1);
+    std::fprintf(csv.get(), "\n");
+    for (size_t k = 0; k < steps.size(); ++k) {
+        csv.field(steps[k].hz, 3, true);
+        for (const auto& m : mag)
+            csv.field(m[k], 6);
+        csv.endRow();
+    }
+    csv.commit();
 
     double top = -200;
     for (const auto& m : mag)
-        for (size_t k = 1; k < m.size(); ++k)
-            if (k * binHz >= 10)
-                top = std::max(top, m[k]);
+        for (double v : m)
+            top = std::max(top, v);
     const double yMax = std::max(6.0, std::ceil((top + 3) / 6) * 6);
-    Plot plot("Magnitude response (impulse response)", "frequency (Hz)", "magnitude (dB)");
+    char title[160];
+    std::snprintf(title, sizeof title, "Magnitude response: stepped sines at %.1f dBFS, the fundamental at the output",
+                  o.levelDb);
+    Plot plot(title, "frequency (Hz)", "gain (dB)");
     plot.setSubtitle(settingsText(o));
     plot.setX(10, o.sampleRate / 2.0, true);
     plot.setY(yMax - 78, yMax);
-    std::string note = addOutputs(plot, out, [&](size_t c) { return binSeries(c, mag[c], binHz); });
+    std::string note = addOutputs(plot, out, [&](size_t c) {
+        Plot::Series s = outputSeries(c);
+        for (size_t k = 0; k < steps.size(); ++k) {
+            s.x.push_back(steps[k].hz);
+            s.y.push_back(mag[c][k]);
+        }
+        return s;
+    });
     analysis::writePng(plot, dir + "/magnitude.png");
+    return note;
+}
+
+// Output level against input level in dB: a compressor's threshold or a
+// gate's floor, which a linear axis squeezes into a corner.
+std::string transferCurveDb(const AnalyzeOptions& o, const Stimuli& st, const Channels& out, const std::string& dir) {
+    const std::vector<SineStep>& steps = st.levels.steps;
+    std::vector<std::vector<double>> level;
+    for (const auto& ch : out) {
+        std::vector<double> l;
+        l.reserve(steps.size());
+        for (const SineStep& step : steps)
+            l.push_back(db(sineEquivalentLevel(ch, step)));
+        level.push_back(std::move(l));
+    }
+    CsvFile csv(dir + "/transfer-db.csv");
+    std::fprintf(csv.get(), "input_dbfs");
+    for (size_t c = 0; c < out.size(); ++c)
+        std::fprintf(csv.get(), ",output%zu_dbfs", c + 1);
+    std::fprintf(csv.get(), "\n");
+    double top = 0;
+    for (size_t k = 0; k < steps.size(); ++k) {
+        csv.field(db(steps[k].amplitude), 2, true);
+        for (const auto& l : level) {
+            csv.field(l[k], 4);
+            top = std::max(top, l[k]);
+        }
+        csv.endRow();
+    }
+    csv.commit();
+
+    char title[160];
+    std::snprintf(title, sizeof title, "Transfer curve in dB: a %.0f Hz sine stepped up 1 dB every 100 ms",
+                  steps.front().hz);
+    Plot plot(title, "input level (dBFS)", "output level (dBFS, RMS as a sine's peak)");
+    plot.setSubtitle(settingsText(o));
+    plot.setX(-90, 0, false);
+    plot.setY(-96, std::max(6.0, std::ceil(top / 6) * 6));
+    plot.add({{-90, 0}, {-90, 0}, "unity", {0.6, 0.6, 0.6, 6}});
+    std::string note = addOutputs(plot, out, [&](size_t c) {
+        Plot::Series s = outputSeries(c);
+        for (size_t k = 0; k < steps.size(); ++k) {
+            s.x.push_back(db(steps[k].amplitude));
+            s.y.push_back(level[c][k]);
+        }
+        return s;
+    });
+    analysis::writePng(plot, dir + "/transfer-db.png");
     return note;
 }
 
@@ -385,7 +452,7 @@ double harmonicSpectrum(const AnalyzeOptions& o, const Stimuli& st, const Channe
     plot.setX(20, o.sampleRate / 2.0, true);
     plot.setY(-150, 6);
     note = addOutputs(plot, out, [&](size_t c) { return binSeries(c, level[c], binHz); });
-    Plot::Series marks{hx, hy, "harmonics", {0.85, 0.1, 0.1}};
+    Plot::Series marks{hx, hy, "harmonics", Plot::kMarkerPen};
     marks.markers = true;
     plot.add(std::move(marks));
     analysis::writePng(plot, dir + "/harmonics.png");
@@ -399,8 +466,9 @@ void analyze(const AnalyzeOptions& o) {
     const std::unique_ptr<PluginLibrary> library = openPluginLibrary(o.plugin);
     // Every measurement before the folder: a plug-in that fails (or
     // crashes) leaves nothing behind.
-    const Stimuli st(o.sampleRate);
-    const Channels impulse = measure(*library, o, st.impulse);
+    const Stimuli st(o.sampleRate, o.levelDb);
+    const Channels frequencies = measure(*library, o, st.frequencies.signal);
+    const Channels levels = measure(*library, o, st.levels.signal);
     const Channels ramp = measure(*library, o, st.ramp);
     const Channels sine = measure(*library, o, st.sine);
 
@@ -408,18 +476,19 @@ void analyze(const AnalyzeOptions& o) {
     std::filesystem::create_directories(o.outDir, ec);
     if (ec || !std::filesystem::is_directory(o.outDir))
         throw HostError(o.outDir, "cannot create folder: " + (ec ? ec.message() : std::string("not a folder")));
-    const std::string magnitudeNote = magnitudeResponse(o, st, impulse, o.outDir);
+    const std::string magnitudeNote = magnitudeResponse(o, st, frequencies, o.outDir);
     const std::string transferNote = transferCurve(o, st, ramp, o.outDir);
+    transferCurveDb(o, st, levels, o.outDir);
     std::string harmonicsNote;
     const double thd = harmonicSpectrum(o, st, sine, o.outDir, harmonicsNote);
     analysis::releaseFontCaches();
     if (o.quiet)
         return;
     auto also = [](const std::string& note) { return note.empty() ? note : "; " + note; };
-    std::printf("magnitude response  %s/magnitude.png  (data: magnitude.csv%s)\n", o.outDir.c_str(),
-                also(magnitudeNote).c_str());
-    std::printf("transfer curve      %s/transfer.png  (data: transfer.csv%s)\n", o.outDir.c_str(),
-                also(transferNote).c_str());
+    std::printf("magnitude response  %s/magnitude.png  (stepped sines at %.1f dBFS; data: magnitude.csv%s)\n",
+                o.outDir.c_str(), o.levelDb, also(magnitudeNote).c_str());
+    std::printf("transfer curve      %s/transfer.png, transfer-db.png  (data: transfer.csv, transfer-db.csv%s)\n",
+                o.outDir.c_str(), also(transferNote).c_str());
     std::printf("harmonic spectrum   %s/harmonics.png  (data: spectrum.csv, harmonics.csv%s)\n", o.outDir.c_str(),
                 also(harmonicsNote).c_str());
     if (thd < 0)

@@ -9,6 +9,7 @@ struct AnalyzeOptions {
     std::string plugin;
     PluginSettings settings;
     int sampleRate = 44100;
+    double levelDb = -20;  // the stepped sines of the magnitude response, dBFS
     std::string outDir;
     bool quiet = false;
 };

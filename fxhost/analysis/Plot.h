@@ -35,6 +35,9 @@ public:
     // Pens that tell up to 70 lines apart: ten colours, then the same ten
     // dashed in six ways.
     static Pen linePen(size_t index);
+    // For markers on top of the lines (harmonics): black, which no line
+    // pen uses.
+    static constexpr Pen kMarkerPen{0.0, 0.0, 0.0, 0};
 
     Plot(std::string title, std::string xLabel, std::string yLabel)
         : title_(std::move(title)), xLabel_(std::move(xLabel)), yLabel_(std::move(yLabel)) {}

@@ -20,6 +20,13 @@ SoundReader::~SoundReader() {
         sf_close(file_);
 }
 
+std::vector<int> SoundReader::channelMap() const {
+    std::vector<int> map(static_cast<size_t>(info_.channels));
+    if (sf_command(file_, SFC_GET_CHANNEL_MAP_INFO, map.data(), static_cast<int>(map.size() * sizeof(int))) != SF_TRUE)
+        return {};
+    return map;
+}
+
 long long SoundReader::read(float* interleaved, long long frames) {
     sf_count_t got = sf_readf_float(file_, interleaved, frames);
     if (got < frames && sf_error(file_) != SF_ERR_NO_ERROR)
@@ -104,6 +111,15 @@ std::string gibibytes(double bytes) {
     return text;
 }
 
+// Mono, or left and right: what a file without a mask means anyway, and
+// no reason for the extensible format chunk.
+bool plainLayout(const std::vector<int>& map) {
+    if (map.size() == 1)
+        return map[0] == SF_CHANNEL_MAP_MONO || map[0] == SF_CHANNEL_MAP_FRONT_CENTER;
+    return map.size() == 2 && ((map[0] == SF_CHANNEL_MAP_LEFT && map[1] == SF_CHANNEL_MAP_RIGHT) ||
+                               (map[0] == SF_CHANNEL_MAP_FRONT_LEFT && map[1] == SF_CHANNEL_MAP_FRONT_RIGHT));
+}
+
 }  // namespace
 
 int soundFormatFor(const std::string& path, int bits, int channels, int sampleRate, std::string* name) {
@@ -164,8 +180,10 @@ int wavFormatFor(int format, int channels, long long expectedFrames) {
     return SF_FORMAT_RF64 | sample;
 }
 
-SoundWriter::SoundWriter(const std::string& path, int channels, int sampleRate, int bits, long long expectedFrames)
+SoundWriter::SoundWriter(const std::string& path, int channels, int sampleRate, int bits, long long expectedFrames,
+                         const std::vector<int>& channelMap)
     : path_(path) {
+    const bool carryMap = static_cast<int>(channelMap.size()) == channels && !plainLayout(channelMap);
     SF_INFO info{};
     info.channels = channels;
     info.samplerate = sampleRate;
@@ -179,8 +197,12 @@ SoundWriter::SoundWriter(const std::string& path, int channels, int sampleRate, 
         info.format = wavFormatFor(info.format, channels, expectedFrames);
         // A plain WAV cannot grow past its size fields: a longer input than
         // announced stops with an error instead of a broken file.
-        if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV)
+        if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV) {
             maxBytes_ = k32BitSizes;
+            // Only the extensible format chunk has a channel mask.
+            if (carryMap)
+                info.format = SF_FORMAT_WAVEX | (info.format & SF_FORMAT_SUBMASK);
+        }
     }
     rf64_ = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RF64;
     const int sample = info.format & SF_FORMAT_SUBMASK;
@@ -190,6 +212,11 @@ SoundWriter::SoundWriter(const std::string& path, int channels, int sampleRate, 
     file_ = sf_open(temp_->tempPath().c_str(), SFM_WRITE, &info);
     if (!file_)
         throw HostError(path, std::string("cannot write sound file: ") + sf_strerror(nullptr));
+    // Its answer is no guide: WAV says false and writes the mask.
+    mapped_ = carryMap;
+    if (carryMap)
+        sf_command(file_, SFC_SET_CHANNEL_MAP_INFO, const_cast<int*>(channelMap.data()),
+                   static_cast<int>(channelMap.size() * sizeof(int)));
     // Float input beyond full scale would wrap in integer formats.
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     // No PEAK chunk in float files: keeping it scans every sample a second
@@ -230,7 +257,7 @@ void SoundWriter::commit() {
         throw HostError(path_, std::string("write error: ") + sf_error_number(err));
     if (rf64_)
         blankPeakChunk(temp_->tempPath());
-    if (wav_)
+    if (wav_ && !mapped_)
         plainFloatFormatChunk(temp_->tempPath());
     temp_->commit();
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "util/AtomicFile.h"
 
@@ -22,6 +23,9 @@ public:
     // 16, 24 or 32 for integer samples (8-bit ones count as 16), 0 for
     // float and for codecs that decide the size themselves.
     int sampleBits() const;
+    // Where each channel belongs (SF_CHANNEL_MAP_*), from a WAVE_FORMAT_EXTENSIBLE
+    // channel mask or a CAF layout; empty when the file says nothing.
+    std::vector<int> channelMap() const;
     // Reads up to `frames` interleaved frames; returns how many it got.
     long long read(float* interleaved, long long frames);
 
@@ -35,7 +39,10 @@ class SoundWriter {
 public:
     // bits 0 means 32-bit float where the container holds it.
     // expectedFrames (0: unknown) picks plain WAV or RF64 for .wav.
-    SoundWriter(const std::string& path, int channels, int sampleRate, int bits, long long expectedFrames = 0);
+    // channelMap (SF_CHANNEL_MAP_*, one per channel) is written where the
+    // container holds one (WAV and RF64 as a channel mask, CAF).
+    SoundWriter(const std::string& path, int channels, int sampleRate, int bits, long long expectedFrames = 0,
+                const std::vector<int>& channelMap = {});
     ~SoundWriter();
     SoundWriter(const SoundWriter&) = delete;
     SoundWriter& operator=(const SoundWriter&) = delete;
@@ -59,6 +66,7 @@ private:
     bool rf64_ = false;       // written as RF64, whose PEAK chunk is blanked after closing
     bool wav_ = false;        // WAV or RF64, whose float format chunk is mended after closing
     bool clips_ = false;
+    bool mapped_ = false;  // carries a channel map, so keeps the extensible format chunk
     long long bytesPerFrame_ = 4;
     long long framesWritten_ = 0;
 };

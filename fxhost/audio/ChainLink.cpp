@@ -10,7 +10,8 @@ ChainLink::ChainLink(const ChainSlot& slot, std::string name)
     instances_.push_back(library_->instantiate());
 }
 
-void ChainLink::connect(int channels, const std::string& from, bool mixdown, std::vector<std::string>& notes) {
+void ChainLink::connect(int channels, const std::string& from, bool mixdown, std::vector<std::string>& notes,
+                        bool pairs) {
     const int ins = numInputs(), outs = numOutputs();
     if (outs < 1)
         throw HostError(slot_.plugin, "the plug-in has no outputs");
@@ -26,6 +27,14 @@ void ChainLink::connect(int channels, const std::string& from, bool mixdown, std
         routing_ = Routing::direct;
         if (channels < ins)
             note(channelText + " into " + std::to_string(ins) + " inputs of " + name_ + "; the rest get silence");
+    } else if (pairs && ins == 2 && outs == 2) {
+        routing_ = Routing::pairs;
+        outChannels_ = channels;
+        while (static_cast<int>(instances_.size()) < (channels + 1) / 2)
+            instances_.push_back(library_->instantiate());
+        note(channelText + " through " + name_ + " a pair at a time (" + std::to_string(instances_.size()) +
+             " instances" + (channels % 2 ? "; channel " + std::to_string(channels) + " alone into both inputs" : "") +
+             ")");
     } else if (ins == 1 && mixdown) {
         routing_ = Routing::mixdown;
         note(channelText + " mixed down to mono (their mean) for " + name_);
@@ -38,7 +47,9 @@ void ChainLink::connect(int channels, const std::string& from, bool mixdown, std
     } else {
         throw HostError(from, channelText + ", but " + (name_ == slot_.plugin ? "the plug-in" : name_) + " has " +
                                   std::to_string(ins) + " input" +
-                                  (ins == 1 ? " (--mixdown feeds it the mean of the channels)" : "s"));
+                                  (ins == 1   ? " (--mixdown feeds it the mean of the channels)"
+                                   : ins == 2 ? "s (--pairs runs the channels through it two at a time)"
+                                              : "s"));
     }
 }
 
@@ -80,8 +91,10 @@ void ChainLink::start(double sampleRate, int blockSize, long long chunk, bool ac
         staged = ins - inChannels_;
         break;
     case Routing::perChannel:
+    case Routing::pairs:
         break;
     }
+    spare_.assign(routing_ == Routing::pairs && inChannels_ % 2 ? frames : 0, 0.0f);
     staging_.assign(static_cast<size_t>(staged), std::vector<float>(frames));
     outBuffers_.assign(static_cast<size_t>(outChannels_), std::vector<float>(frames));
     inPtr_.assign(static_cast<size_t>(std::max(1, ins)), nullptr);
@@ -129,6 +142,9 @@ float* const* ChainLink::process(float* const* inputs, long long frames) {
         }
         break;
     }
+    case Routing::pairs:
+        processPairs(inputs, frames);
+        return outPtr_.data();
     case Routing::perChannel:
         for (size_t k = 0; k < processors_.size(); ++k) {
             float* in = inputs[k];
@@ -139,4 +155,14 @@ float* const* ChainLink::process(float* const* inputs, long long frames) {
     }
     processors_[0].process(inPtr_.data(), outPtr_.data(), frames);
     return outPtr_.data();
+}
+
+void ChainLink::processPairs(float* const* inputs, long long frames) {
+    for (size_t k = 0; k < processors_.size(); ++k) {
+        const size_t left = 2 * k;
+        const bool alone = static_cast<int>(left) + 1 == inChannels_;
+        float* in[2] = {inputs[left], inputs[alone ? left : left + 1]};
+        float* out[2] = {outPtr_[left], alone ? spare_.data() : outPtr_[left + 1]};
+        processors_[k].process(in, out, frames);
+    }
 }

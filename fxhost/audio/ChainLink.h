@@ -8,6 +8,10 @@
 //   - more channels than a one-input, one-output plug-in has: one instance
 //     per channel, as workstations run mono effects on stereo tracks, or
 //     with `mixdown` one instance fed the mean of the channels
+//   - more than two channels into a two-in, two-out plug-in with `pairs`:
+//     one instance per pair of channels (1-2, 3-4, ...); an odd last
+//     channel feeds both inputs of an instance of its own, whose first
+//     output is kept
 #pragma once
 
 #include <memory>
@@ -39,7 +43,8 @@ public:
 
     // Routes `channels` incoming channels (from `from`, for messages); throws
     // where they cannot reach the inputs. Adds what the user should know.
-    void connect(int channels, const std::string& from, bool mixdown, std::vector<std::string>& notes);
+    void connect(int channels, const std::string& from, bool mixdown, std::vector<std::string>& notes,
+                 bool pairs = false);
     int outChannels() const { return outChannels_; }
     int instances() const { return static_cast<int>(instances_.size()); }
 
@@ -69,7 +74,8 @@ public:
     int latency() const { return first().latency(); }
 
 private:
-    enum class Routing { generator, spread, direct, perChannel, mixdown };
+    enum class Routing { generator, spread, direct, perChannel, mixdown, pairs };
+    void processPairs(float* const* inputs, long long frames);
     Plugin& first() const { return *instances_.front(); }
 
     ChainSlot slot_;
@@ -81,6 +87,7 @@ private:
     int inChannels_ = 0, outChannels_ = 0;
     std::vector<std::vector<float>> staging_, outBuffers_;
     std::vector<float*> inPtr_, outPtr_;
+    std::vector<float> spare_;  // pairs: the unused second output of an odd last channel's instance
     AppliedSettings applied_;
     std::vector<TimedMidi> midi_;
     bool playsMidi_ = false;

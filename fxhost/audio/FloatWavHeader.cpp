@@ -80,8 +80,11 @@ void plainFloatFormatChunk(const std::string& path) {
     std::unique_ptr<FILE, Closer> file(std::fopen(path.c_str(), "r+b"));
     if (!file)
         throw HostError(path, "cannot rewrite the WAV header");
-    unsigned char head[256];
-    const size_t got = std::fread(head, 1, sizeof head, file.get());
+    // The padding chunk before the samples grows with the channel count
+    // (520 bytes at 64 channels).
+    std::vector<unsigned char> buffer(16384);
+    unsigned char* head = buffer.data();
+    const size_t got = std::fread(head, 1, buffer.size(), file.get());
     if (got < 20 || std::memcmp(head + 8, "WAVE", 4) != 0)
         return;
     auto rewrite = [&](size_t length) {
@@ -97,7 +100,7 @@ void plainFloatFormatChunk(const std::string& path) {
             return;
         const uint32_t ds64 = le32(head + 16);
         const size_t at = 20 + static_cast<size_t>(ds64) + (ds64 & 1);
-        if (ds64 > sizeof head || at + 8 + kExtensibleSize > got || !isExtensibleFloat(head + at))
+        if (ds64 > buffer.size() || at + 8 + kExtensibleSize > got || !isExtensibleFloat(head + at))
             return;
         unsigned char* fmt = head + at;
         putPlainFloat(fmt, fmt);

@@ -7,6 +7,9 @@
 
 #include <string>
 
+// Not for a file that carries a channel mask: only the extensible chunk
+// holds one (sox 14.4 warns about every extensible float chunk, even a
+// correct one; other readers take it).
 // Rewrites the header of a finished WAV or RF64 file in place: an
 // extensible float format chunk becomes the plain one, and the JUNK chunk in
 // front of it grows by the bytes saved (in RF64, where ds64 comes first, a

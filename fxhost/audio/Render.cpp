@@ -126,12 +126,13 @@ std::unique_ptr<Source> openSource(const RenderOptions& o, const ChainLink& head
 }
 
 // Each link fed by the one before; returns the channels the last one gives.
-int connectChain(Chain& links, const std::string& inName, int channels, bool mixdown, std::vector<std::string>& notes) {
+int connectChain(Chain& links, const std::string& inName, int channels, const RenderOptions& o,
+                 std::vector<std::string>& notes) {
     for (size_t i = 0; i < links.size(); ++i) {
         const std::string from = i == 0 ? inName : "plug-in " + std::to_string(i);
         if (i > 0 && links[i]->numInputs() <= 0)
             notes.push_back("plug-in " + std::to_string(i + 1) + " has no audio inputs: " + from + " is not heard");
-        links[i]->connect(channels, from, mixdown, notes);
+        links[i]->connect(channels, from, o.mixdown, notes, o.pairs);
         channels = links[i]->outChannels();
     }
     return channels;
@@ -323,7 +324,7 @@ void warnOfClipping(const RenderOptions& o, const ChunkLoop& loop, bool clips) {
 
 }  // namespace
 
-void render(const RenderOptions& o) {
+RenderResult render(const RenderOptions& o) {
     checkOptions(o);
     Chain links = loadChain(o);
     const ChainLink& head = *links.front();
@@ -340,7 +341,7 @@ void render(const RenderOptions& o) {
             notes.push_back(o.midi + " lasts longer than " + o.input + ": its end is not played");
         links.front()->playMidi(std::move(schedule.events));
     }
-    const int outs = connectChain(links, inName, fileChannels, o.mixdown, notes);
+    const int outs = connectChain(links, inName, fileChannels, o, notes);
     if (outs > fileChannels && head.numInputs() > 0)
         notes.push_back("writing all " + std::to_string(outs) + " plug-in outputs");
 
@@ -357,7 +358,9 @@ void render(const RenderOptions& o) {
     const InterruptGuard guard;
     // Without --bits, the output keeps the input's sample format.
     const int bits = o.bits != 0 || o.input.empty() ? o.bits : bitsLike(SoundReader(o.input), o.output);
-    SoundWriter writer(o.output, outs, rate, bits, expected);
+    // The channels' places stay where each output is its input's channel.
+    const std::vector<int> channelMap = outs == fileChannels ? source->channelMap() : std::vector<int>{};
+    SoundWriter writer(o.output, outs, rate, bits, expected, channelMap);
     writer.checkFits(expected);
     for (const std::string& text : notes)
         if (!o.quiet)
@@ -379,6 +382,10 @@ void render(const RenderOptions& o) {
     if (!o.quiet)
         printSummary(o, links, loop, inName, rate, writer.formatName(), seconds);
     warnOfClipping(o, loop, writer.clips());
+    RenderResult result{loop.done(), rate, {}};
+    for (const ChannelStats& c : loop.stats())
+        result.peak.push_back(c.peak);
+    return result;
 }
 
 ChainTarget chainTarget(RenderOptions& o, std::string& option, const std::string& optionName) {

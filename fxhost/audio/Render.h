@@ -20,6 +20,7 @@ struct RenderOptions {
     int automationStep = 32;
     bool accumulate = false;
     bool mixdown = false;    // a one-input plug-in gets the mean of the channels, not an instance per channel
+    bool pairs = false;      // more channels than a stereo plug-in takes go through it a pair at a time
     bool keepDelay = false;  // leave the plug-ins' reported delay in, not trimmed
     double tailSeconds = 0.0;
     int bits = 0;  // 0: 32-bit float where the container allows
@@ -28,7 +29,14 @@ struct RenderOptions {
     bool force = false;     // let the demo signal replace an existing OUT
 };
 
-void render(const RenderOptions& options);
+// What a render made, for a caller that reports it itself (a batch).
+struct RenderResult {
+    long long frames = 0;
+    int sampleRate = 0;
+    std::vector<double> peak;  // per output channel, linear
+};
+
+RenderResult render(const RenderOptions& options);
 
 // Options that address one plug-in of a chain take an "N:" prefix, N from
 // 1 ("2:Cutoff=0.3"); without one they mean the first. Takes the prefix off

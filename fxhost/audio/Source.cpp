@@ -15,6 +15,7 @@ public:
     int sampleRate() const override { return reader_.sampleRate(); }
     long long frames() const override { return reader_.frames(); }
     long long read(float* out, long long n) override { return reader_.read(out, n); }
+    std::vector<int> channelMap() const override { return reader_.channelMap(); }
 
 private:
     SoundReader reader_;

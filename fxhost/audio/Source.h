@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class Source {
 public:
@@ -12,6 +13,8 @@ public:
     virtual int sampleRate() const = 0;
     virtual long long frames() const = 0;
     virtual long long read(float* interleaved, long long frames) = 0;
+    // Where each channel belongs (SF_CHANNEL_MAP_*), where the file says.
+    virtual std::vector<int> channelMap() const { return {}; }
 };
 
 std::unique_ptr<Source> fileSource(const std::string& path);

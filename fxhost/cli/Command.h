@@ -30,3 +30,4 @@ CommandRun defineRender(CLI::App& cmd);
 CommandRun defineAnalyze(CLI::App& cmd);
 CommandRun defineSavePreset(CLI::App& cmd);
 CommandRun defineList(CLI::App& cmd);
+CommandRun defineCompare(CLI::App& cmd);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/BatchRender.h"
 #include "audio/Render.h"
 #include "cli/Command.h"
 #include "cli/SettingsOptions.h"
@@ -16,9 +17,10 @@ struct RenderArgs {
     RenderOptions options;
     SettingsArgs settings;
     std::vector<std::string> chain, automation;
-    // IN is optional but comes before OUT: two names, sorted out after
-    // parsing.
-    std::string second, third;
+    // IN is optional but comes before OUT; with --out-dir every name is an
+    // input. Sorted out after parsing.
+    std::vector<std::string> files;
+    BatchOptions batch;
 };
 
 void addRenderOptions(CLI::App& cmd, RenderArgs& a) {
@@ -53,6 +55,10 @@ void addRenderOptions(CLI::App& cmd, RenderArgs& a) {
         ->type_name("FILE.mid");
     cmd.add_flag("--mixdown", o.mixdown,
                  "Feed a one-input plug-in the mean of the channels, not one instance per channel");
+    cmd.add_flag("--pairs", o.pairs,
+                 "Run a file of more than two channels through a two-in, two-out plug-in a pair at a time "
+                 "(1-2, 3-4, ..., an instance each); an odd last channel feeds both inputs of an instance of "
+                 "its own, and its first output is kept");
     cmd.add_flag("--no-delay-compensation", o.keepDelay,
                  "Keep the delay the plug-ins report in the output (by default it is trimmed from "
                  "the head and the tail is extended by as much)");
@@ -61,6 +67,22 @@ void addRenderOptions(CLI::App& cmd, RenderArgs& a) {
     cmd.add_flag("-f,--force", o.force,
                  "Without IN, let the demo signal replace an existing OUT; load a preset made "
                  "for another plug-in (its contents must still fit)");
+}
+
+void addBatchOptions(CLI::App& cmd, BatchOptions& b) {
+    cmd.add_option("--out-dir", b.outDir,
+                   "Render every input into this folder, under its own file name (made if missing; an "
+                   "output that would replace an input is refused)")
+        ->type_name("DIR");
+    cmd.add_option("--jobs,-j", b.jobs,
+                   "With --out-dir: files rendered at once, each by a worker process of "
+                   "its own (default: one per processor core)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 256));
+    cmd.add_option("--out-format", b.format,
+                   "With --out-dir: the outputs' extension, so their format (flac, wav, ...; default: "
+                   "each input's own)")
+        ->type_name("EXT");
 }
 
 // Every option to its plug-in of the chain, IN and OUT from the two names.
@@ -73,19 +95,29 @@ void sortArgs(RenderArgs& a) {
     });
     for (std::string lane : a.automation)
         chainTarget(o, lane, "--automate").automation.push_back(parseAutomation(lane));
-    if (a.second.empty())
-        throw usageError("render", "missing OUT (usage: fxhost render PLUGIN [IN] OUT)");
-    if (a.third.empty()) {
-        o.output = a.second;
-    } else {
-        o.input = a.second;
-        o.output = a.third;
-    }
-    if (!o.input.empty() && std::filesystem::is_directory(o.input))
-        throw usageError(o.input, "is a folder, not a sound file");
     o.settings.forcePreset = o.force;
     for (ChainSlot& slot : o.chain)
         slot.settings.forcePreset = o.force;
+    if (!a.batch.outDir.empty()) {
+        if (a.files.empty())
+            throw usageError("render", "no input files for --out-dir");
+        return;
+    }
+    if (!a.batch.format.empty() || a.batch.jobs > 0)
+        throw usageError("render", std::string(a.batch.jobs > 0 ? "--jobs" : "--out-format") + " needs --out-dir");
+    if (a.files.empty())
+        throw usageError("render", "missing OUT (usage: fxhost render PLUGIN [IN] OUT)");
+    if (a.files.size() > 2)
+        throw usageError("render",
+                         "several inputs need --out-dir DIR (usage: fxhost render PLUGIN IN... --out-dir DIR)");
+    if (a.files.size() == 1) {
+        o.output = a.files[0];
+    } else {
+        o.input = a.files[0];
+        o.output = a.files[1];
+    }
+    if (!o.input.empty() && std::filesystem::is_directory(o.input))
+        throw usageError(o.input, "is a folder, not a sound file");
     // `render PLUGIN in.wav` names one file: rendering the demo over what
     // is most likely the user's input would lose it. With --midi the one
     // name is what the instrument plays into.
@@ -104,12 +136,21 @@ void sortArgs(RenderArgs& a) {
 CommandRun defineRender(CLI::App& cmd) {
     auto a = std::make_shared<RenderArgs>();
     cmd.add_option("PLUGIN", a->options.plugin, kPluginArgumentHelp)->required();
-    cmd.add_option("IN", a->second, "Input sound file, any format libsndfile reads (without it: the demo signal)");
-    cmd.add_option("OUT", a->third, "Output sound file, format from the extension (.wav .flac .aiff .ogg .caf ...)");
+    cmd.add_option("FILES", a->files,
+                   "IN OUT: input sound file (any format libsndfile reads; without it, the demo signal) and "
+                   "output sound file (format from the extension: .wav .flac .aiff .ogg .caf ...); with "
+                   "--out-dir, every input (files, or folders for the sound files in them)");
     addSettingsOptions(&cmd, a->settings, nullptr);
     addRenderOptions(cmd, *a);
+    addBatchOptions(cmd, a->batch);
     return [a] {
         sortArgs(*a);
-        render(a->options);
+        if (a->batch.outDir.empty()) {
+            render(a->options);
+            return;
+        }
+        a->batch.render = a->options;
+        a->batch.inputs = a->files;
+        renderBatch(a->batch);
     };
 }

@@ -25,8 +25,8 @@ TEST_F(AnalyzeTest, MagnitudeResponseMatchesTheDesignedLowPass) {
     RunResult r = run({"analyze", VEVARA_PLUGIN_PATH, "--param", "Filter Type=0", "--param", "Cutoff=0.5", "--param",
                        "Q Factor=0.7", "--param", "Threshold=0", "--out", path("plots")});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* f : {"magnitude.png", "transfer.png", "harmonics.png", "magnitude.csv", "transfer.csv",
-                          "spectrum.csv", "harmonics.csv"})
+    for (const char* f : {"magnitude.png", "transfer.png", "transfer-db.png", "harmonics.png", "magnitude.csv",
+                          "transfer.csv", "transfer-db.csv", "spectrum.csv", "harmonics.csv"})
         EXPECT_GT(fs::file_size(path("plots/") + f), 100u) << f;
 
     std::ifstream csv(path("plots/magnitude.csv"));
@@ -44,8 +44,23 @@ TEST_F(AnalyzeTest, MagnitudeResponseMatchesTheDesignedLowPass) {
         worst = std::max({worst, std::fabs(left - expected), std::fabs(right - expected)});
         ++compared;
     }
-    EXPECT_GT(compared, 10000);
-    EXPECT_LT(worst, 0.5);
+    EXPECT_GT(compared, 80);  // twelve to the octave
+    EXPECT_LT(worst, 0.01);
+
+    // A linear chain: output level = input level + the filter's gain at 1 kHz, from -90 dBFS up.
+    std::ifstream levels(path("plots/transfer-db.csv"));
+    std::getline(levels, line);
+    ASSERT_EQ(line, "input_dbfs,output1_dbfs,output2_dbfs");
+    const double gain = lowPassDb(0.5, double(0.7f), 1000, 44100);
+    int steps = 0;
+    while (std::getline(levels, line)) {
+        double in, left, right;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf", &in, &left, &right), 3) << line;
+        EXPECT_NEAR(left, in + gain, 0.05) << line;
+        EXPECT_NEAR(right, in + gain, 0.05) << line;
+        ++steps;
+    }
+    EXPECT_EQ(steps, 91);
 
     // A linear chain has no harmonics to speak of.
     const std::string harmonics = slurp(path("plots/harmonics.csv"));
@@ -53,6 +68,32 @@ TEST_F(AnalyzeTest, MagnitudeResponseMatchesTheDesignedLowPass) {
     ASSERT_EQ(std::sscanf(harmonics.substr(harmonics.find("# THD output 1: ")).c_str(), "# THD output 1: %lf", &thd),
               1);
     EXPECT_LT(thd, 0.01);
+}
+
+// A distorting setting answers a loud sine otherwise than a quiet one: the
+// response is measured at the level asked for, and says so.
+TEST_F(AnalyzeTest, TheMagnitudeResponseIsMeasuredAtTheLevelGiven) {
+    std::vector<std::vector<double>> gains;
+    for (const char* level : {"-60", "-6"}) {
+        const RunResult r = run({"analyze", VEVARA_PLUGIN_PATH, "--param", "Filter Type=band pass", "--param",
+                                 "Cutoff=900 Hz", "--param", "Disto Type=fuzz exp", "--param", "Threshold=raw:0.9",
+                                 "--level", level, "--out", path(level)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string("stepped sines at ") + level + ".0 dBFS"), std::string::npos) << r.out;
+        std::ifstream csv(path(std::string(level) + "/magnitude.csv"));
+        std::string line;
+        std::getline(csv, line);
+        std::vector<double> g;
+        double hz, left, right;
+        while (std::getline(csv, line) && std::sscanf(line.c_str(), "%lf,%lf,%lf", &hz, &left, &right) == 3)
+            g.push_back(left);
+        gains.push_back(g);
+    }
+    ASSERT_EQ(gains[0].size(), gains[1].size());
+    double apart = 0;
+    for (size_t k = 0; k < gains[0].size(); ++k)
+        apart = std::max(apart, std::fabs(gains[0][k] - gains[1][k]));
+    EXPECT_GT(apart, 3.0);
 }
 
 // PNG height from the header: the legend grows the image below the plot.
@@ -69,8 +110,8 @@ TEST_F(AnalyzeTest, SilentOutputsAreLeftOutAndCountedAndTheLegendFitsBelowThePlo
     RunResult r = run({"analyze", STANDIN_MANY, "--out", path("plots")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4) << r.out;
-    for (const char* plot :
-         {"magnitude.png  (data: magnitude.csv; ", "transfer.png  (data: transfer.csv; ", "harmonics.csv; "})
+    for (const char* plot : {"magnitude.png  (stepped sines at -20.0 dBFS; data: magnitude.csv; ",
+                             "transfer-db.png  (data: transfer.csv, transfer-db.csv; ", "harmonics.csv; "})
         EXPECT_NE(r.out.find(std::string(plot) + "15 silent outputs not shown (2, 4, 6-18))"), std::string::npos)
             << r.out;
     // The data keep every output.

@@ -47,4 +47,13 @@ TEST(PlotTest, SixtyFourOutputsGetSixtyFourDifferentPens) {
     EXPECT_EQ(pens.size(), 64u);
 }
 
+TEST(PlotTest, MarkersHaveAColourNoLineHas) {
+    const Plot::Pen m = Plot::kMarkerPen;
+    for (size_t i = 0; i < 70; ++i) {
+        const Plot::Pen p = Plot::linePen(i);
+        // Far enough apart to tell at a glance, not merely unequal.
+        EXPECT_GT(std::fabs(p.r - m.r) + std::fabs(p.g - m.g) + std::fabs(p.b - m.b), 0.5) << i;
+    }
+}
+
 }  // namespace

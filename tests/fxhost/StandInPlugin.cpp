@@ -1,7 +1,8 @@
 // Small plug-ins that behave the way some third-party ones do; STANDIN_KIND
 // picks which:
-//   crash      2 in, 2 out; faults in processReplacing, aborts in
-//              setParameter
+//   crash      2 in, 2 out; faults in processReplacing (unless the first
+//              sample it is given is exactly 0.25: a batch's good files),
+//              aborts in setParameter
 //   latency    2 in, 2 out; delays by 100 frames and says so only once it
 //              is switched on
 //   mono       1 in, 1 out; out = Gain * 2 * (in + previous in)
@@ -59,6 +60,7 @@ struct StandIn {
     float previous = 0.0f;
     long long counter = 0;
     bool damaged = false;
+    int spared = -1;  // crash: unknown, no, yes
     float delayLine[2][kDelay] = {};
     int delayPos = 0;
     Event pending[kMaxPending];
@@ -166,7 +168,9 @@ void processReplacing(AEffect* e, float** in, float** out, int32_t frames) {
         playNotes(s, out, frames);
         return;
     }
-    if (STANDIN_KIND == kCrash) {
+    if (STANDIN_KIND == kCrash && s.spared < 0)
+        s.spared = in[0][0] == 0.25f;
+    if (STANDIN_KIND == kCrash && !s.spared) {
         volatile uintptr_t wild = 16;
         *reinterpret_cast<volatile int*>(wild) = 1;
     }
