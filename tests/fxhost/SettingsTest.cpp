@@ -76,7 +76,9 @@ TEST_F(SettingsTest, AutomationTakesValuesAsShownToo) {
     RunResult r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "-q", "--automate",
                        "Gain=0:-oo,1:-oo", "--automate", "Cutoff=0:500 Hz,0.01:2 kHz"});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (float v : readSound(path("out.wav")).samples)
+    const Sound out = readSound(path("out.wav"));
+    ASSERT_EQ(out.frames(), 1000);
+    for (float v : out.samples)
         ASSERT_EQ(v, 0.0f);
 }
 
