@@ -57,6 +57,8 @@ public:
     const AppliedSettings& applied() const { return applied_; }
     // The delay the plug-in reports now.
     int latency() const { return first().latency(); }
+    // Closes every instance and unloads the library; only applied() stays.
+    void close();
 
 private:
     enum class Routing { generator, spread, direct, perChannel, mixdown };

@@ -300,6 +300,10 @@ void render(const RenderOptions& o) {
     loop.run(writer, progress);
     for (auto& link : links)
         link->suspend();
+    // A plug-in may still crash in closing or unloading: the output goes
+    // into place only after that.
+    for (auto& link : links)
+        link->close();
     writer.commit();
     progress.finish();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -20,11 +20,16 @@ struct SavePresetOptions {
 
 void savePresetCommand(const SavePresetOptions& o) {
     isBankPath(o.output);  // a wrong name fails before the plug-in loads
-    const std::unique_ptr<PluginLibrary> library = openPluginLibrary(o.plugin);
-    const std::unique_ptr<Plugin> plugin = library->instantiate();
-    plugin->open(44100.0, 512);
-    applySettings(*plugin, o.settings);
-    const SavedPreset saved = savePreset(*plugin, o.output);
+    SavedPreset saved;
+    {
+        const std::unique_ptr<PluginLibrary> library = openPluginLibrary(o.plugin);
+        const std::unique_ptr<Plugin> plugin = library->instantiate();
+        plugin->open(44100.0, 512);
+        applySettings(*plugin, o.settings);
+        saved = savePreset(*plugin, o.output);
+    }
+    // Closed and unloaded: a plug-in that crashes there leaves OUT as it was.
+    writePreset(o.output, saved);
     if (o.quiet)
         return;
     const std::string what = saved.isChunk  ? std::to_string(saved.count) + "-byte chunk"

@@ -155,7 +155,7 @@ void loadPreset(Plugin& plugin, const std::string& path, bool force) {
 SavedPreset savePreset(Plugin& plugin, const std::string& path) {
     SavedPreset saved;
     saved.isBank = isBankPath(path);
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t>& bytes = saved.bytes;
     if (!saved.isBank) {
         const ProgramRecord p = saveProgram(plugin);
         saved.isChunk = p.isChunk;
@@ -192,7 +192,11 @@ SavedPreset savePreset(Plugin& plugin, const std::string& path) {
         saved.count = static_cast<int>(b.isChunk ? b.chunk.size() : b.programs.size());
         bytes = bankBytes(b);
     }
+    return saved;
+}
 
+void writePreset(const std::string& path, const SavedPreset& preset) {
+    const std::vector<uint8_t>& bytes = preset.bytes;
     AtomicFile out(path);
     File f(std::fopen(out.tempPath().c_str(), "wb"));
     if (!f)
@@ -201,5 +205,4 @@ SavedPreset savePreset(Plugin& plugin, const std::string& path) {
     if (std::fclose(f.release()) != 0 || !written)
         throw HostError(path, std::string("cannot write: ") + std::strerror(errno));
     out.commit();
-    return saved;
 }

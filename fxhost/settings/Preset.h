@@ -2,7 +2,9 @@
 // setParameter, opaque state through the plug-in's chunk calls.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "plugin/Plugin.h"
 
@@ -10,17 +12,22 @@
 // programs. A file made for another plug-in ID is refused unless FORCE.
 void loadPreset(Plugin& plugin, const std::string& path, bool force);
 
-// What savePreset wrote, for the summary.
+// A preset file's bytes, and what they hold for the summary.
 struct SavedPreset {
     bool isBank = false;
     bool isChunk = false;
     int count = 0;  // parameters, programs, or chunk bytes
     std::string programName;
+    std::vector<uint8_t> bytes;
 };
 
-// The current program (OUT.fxp) or every program (OUT.fxb), as a chunk
-// where the plug-in keeps one. The file appears only when complete.
+// The current program (PATH.fxp) or every program (PATH.fxb), as a chunk
+// where the plug-in keeps one.
 SavedPreset savePreset(Plugin& plugin, const std::string& path);
+
+// Writes what savePreset made; the file appears only when complete. Called
+// once the plug-in is closed, so that a crash in closing leaves no file.
+void writePreset(const std::string& path, const SavedPreset& preset);
 
 // Throws a usage error unless PATH ends in .fxp or .fxb.
 bool isBankPath(const std::string& path);

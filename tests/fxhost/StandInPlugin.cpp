@@ -15,9 +15,15 @@
 //              the host trips over later would) and returns as if nothing
 //              happened; the host goes down when it next fills that input
 //              or frees it. Writes nothing after that.
+//   quad       4 in, 4 out; each output its input
+//   hang       its entry function never returns
+//   callcrash  2 in, 2 out, passes its input through; faults in the one
+//              call STANDIN_CRASH_IN names (a dispatcher opcode as
+//              effOpen, or setParameter, getParameter, processReplacing)
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -26,7 +32,8 @@
 
 namespace {
 
-constexpr int kCrash = 1, kLatency = 2, kMono = 3, kGenerator = 4, kMany = 5, kEntryCrash = 6, kHeapDamage = 7;
+constexpr int kCrash = 1, kLatency = 2, kMono = 3, kGenerator = 4, kMany = 5, kEntryCrash = 6, kHeapDamage = 7,
+              kQuad = 8, kHang = 9, kCallCrash = 10;
 constexpr int kManyOutputs = 18;
 constexpr int kDelay = 100;
 
@@ -42,7 +49,20 @@ struct StandIn {
 
 StandIn& self(AEffect* e) { return *static_cast<StandIn*>(e->object); }
 
+void fault() {
+    volatile uintptr_t wild = 16;
+    *reinterpret_cast<volatile int*>(wild) = 1;
+}
+
+// The callcrash kind goes down in the call its setting names.
+void maybeCrashIn(const char* call) {
+    const char* chosen = std::getenv("STANDIN_CRASH_IN");
+    if (STANDIN_KIND == kCallCrash && call && chosen && std::string(chosen) == call)
+        fault();
+}
+
 intptr_t dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr, float) {
+    maybeCrashIn(effectOpcodeName(opcode));
     StandIn& s = self(e);
     switch (opcode) {
     case effClose:
@@ -69,16 +89,26 @@ intptr_t dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, voi
 }
 
 void setParameter(AEffect* e, int32_t index, float v) {
+    maybeCrashIn("setParameter");
     if (STANDIN_KIND == kCrash)
         std::abort();
     if (index == 0)
         self(e).gain = v;
 }
 
-float getParameter(AEffect* e, int32_t index) { return index == 0 ? self(e).gain : 0.0f; }
+float getParameter(AEffect* e, int32_t index) {
+    maybeCrashIn("getParameter");
+    return index == 0 ? self(e).gain : 0.0f;
+}
 
 void processReplacing(AEffect* e, float** in, float** out, int32_t frames) {
+    maybeCrashIn("processReplacing");
     StandIn& s = self(e);
+    if (STANDIN_KIND == kQuad || STANDIN_KIND == kCallCrash) {
+        for (int c = 0; c < e->numOutputs; ++c)
+            std::memcpy(out[c], in[c], sizeof(float) * static_cast<size_t>(frames));
+        return;
+    }
     if (STANDIN_KIND == kMany) {
         for (int c = 0; c < kManyOutputs; ++c)
             for (int32_t i = 0; i < frames; ++i)
@@ -96,10 +126,8 @@ void processReplacing(AEffect* e, float** in, float** out, int32_t frames) {
         }
         return;
     }
-    if (STANDIN_KIND == kCrash) {
-        volatile uintptr_t wild = 16;
-        *reinterpret_cast<volatile int*>(wild) = 1;
-    }
+    if (STANDIN_KIND == kCrash)
+        fault();
     for (int32_t i = 0; i < frames; ++i) {
         if (STANDIN_KIND == kLatency) {
             for (int c = 0; c < 2; ++c) {
@@ -124,10 +152,10 @@ void processReplacing(AEffect* e, float** in, float** out, int32_t frames) {
 extern "C" __attribute__((visibility("default"))) AEffect* standInMain(audioMasterCallback) __asm__("main");
 
 extern "C" AEffect* standInMain(audioMasterCallback) {
-    if (STANDIN_KIND == kEntryCrash) {
-        volatile uintptr_t wild = 16;
-        *reinterpret_cast<volatile int*>(wild) = 1;
-    }
+    if (STANDIN_KIND == kEntryCrash)
+        fault();
+    while (STANDIN_KIND == kHang)
+        pause();
     StandIn* s = new (std::nothrow) StandIn;
     if (!s)
         return nullptr;
@@ -138,8 +166,8 @@ extern "C" AEffect* standInMain(audioMasterCallback) {
     r.getParameter = getParameter;
     r.processReplacing = processReplacing;
     r.numParams = 1;
-    r.numInputs = STANDIN_KIND == kMono ? 1 : STANDIN_KIND == kGenerator ? 0 : 2;
-    r.numOutputs = STANDIN_KIND == kMono ? 1 : STANDIN_KIND == kMany ? kManyOutputs : 2;
+    r.numInputs = STANDIN_KIND == kMono ? 1 : STANDIN_KIND == kGenerator ? 0 : STANDIN_KIND == kQuad ? 4 : 2;
+    r.numOutputs = STANDIN_KIND == kMono ? 1 : STANDIN_KIND == kMany ? kManyOutputs : STANDIN_KIND == kQuad ? 4 : 2;
     r.flags = effFlagsCanReplacing;
     r.object = s;
     r.uniqueID = fourCharCode('S', 't', 'd', static_cast<char>('0' + STANDIN_KIND));
