@@ -262,4 +262,15 @@ TEST_F(PresetTest, SavePresetNeedsAPresetNameAndLeavesNothingOnFailure) {
     EXPECT_TRUE(fs::is_empty(dir)) << "a temporary file was left behind";
 }
 
+// Selecting the default program resets every parameter: a bank must keep
+// the current program's edits from before it selected the others.
+TEST_F(PresetTest, ABankKeepsTheEditsOfTheCurrentDefaultProgram) {
+    RunResult r = run({"save-preset", VEVARA_PLUGIN_PATH, path("b.fxb"), "--program", "0", "--param", "Cutoff=0.25"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"info", VEVARA_PLUGIN_PATH, "--json", "--preset", path("b.fxb")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"currentProgram\": 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"name\": \"Cutoff\", \"label\": \"Hz\", \"value\": 0.25,"), std::string::npos) << r.out;
+}
+
 }  // namespace
