@@ -115,6 +115,12 @@ void ChainLink::suspend() {
         instance->suspend();
 }
 
+void ChainLink::close() {
+    processors_.clear();
+    instances_.clear();
+    library_.reset();
+}
+
 float* const* ChainLink::process(float* const* inputs, long long frames) {
     const size_t bytes = static_cast<size_t>(frames) * sizeof(float);
     switch (routing_) {

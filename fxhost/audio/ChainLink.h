@@ -72,6 +72,8 @@ public:
     const std::vector<std::string>& automationLog() const { return automationLog_; }
     // The delay the plug-in reports now.
     int latency() const { return first().latency(); }
+    // Closes every instance and unloads the library; only applied() stays.
+    void close();
 
 private:
     enum class Routing { generator, spread, direct, perChannel, mixdown, pairs };

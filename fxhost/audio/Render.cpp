@@ -376,6 +376,10 @@ RenderResult render(const RenderOptions& o) {
         link->suspend();
     if (interrupted)
         throw Interrupted("render", interrupted);
+    // A plug-in may still crash in closing or unloading: the output goes
+    // into place only after that.
+    for (auto& link : links)
+        link->close();
     writer.commit();
     progress.finish();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

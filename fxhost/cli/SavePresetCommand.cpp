@@ -32,15 +32,20 @@ void savePresetCommand(const SavePresetOptions& o) {
     const bool bundle = isBundlePath(o.output);
     if (!bundle)
         isBankPath(o.output);
-    const std::unique_ptr<PluginLibrary> library = openPluginLibrary(o.plugin);
-    const std::unique_ptr<Plugin> plugin = library->instantiate();
-    if (bundle && !plugin->hasOwnPresets())
-        throw usageError(o.output, "the plug-in keeps no LV2 presets; save a program (.fxp) or a bank (.fxb)");
-    if (!bundle && plugin->hasOwnPresets())
-        throw usageError(o.output, "an LV2 plug-in's preset is a bundle folder: OUT.lv2");
-    plugin->open(44100.0, 512);
-    applySettings(*plugin, o.settings);
-    const SavedPreset saved = savePreset(*plugin, o.output, o.name);
+    SavedPreset saved;
+    {
+        const std::unique_ptr<PluginLibrary> library = openPluginLibrary(o.plugin);
+        const std::unique_ptr<Plugin> plugin = library->instantiate();
+        if (bundle && !plugin->hasOwnPresets())
+            throw usageError(o.output, "the plug-in keeps no LV2 presets; save a program (.fxp) or a bank (.fxb)");
+        if (!bundle && plugin->hasOwnPresets())
+            throw usageError(o.output, "an LV2 plug-in's preset is a bundle folder: OUT.lv2");
+        plugin->open(44100.0, 512);
+        applySettings(*plugin, o.settings);
+        saved = savePreset(*plugin, o.output, o.name);
+    }
+    // Closed and unloaded: a plug-in that crashes there leaves OUT as it was.
+    writePreset(o.output, saved);
     if (o.quiet)
         return;
     if (bundle) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,12 @@ void runCommand(const CLI::App& app, const std::vector<Defined>& defined) {
     for (const Defined& d : defined)
         if (*d.app) {
             rejectExtras(*d.app, d.command->name);
-            d.run();
+            try {
+                d.run();
+            } catch (const std::bad_alloc&) {
+                // Unwound by now: temporary files are gone, outputs untouched.
+                throw HostError(d.command->name, "out of memory");
+            }
             return;
         }
     throw usageError("fxhost", "no command given (commands: " + commandNames() + "; see fxhost -h)");

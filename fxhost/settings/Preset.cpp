@@ -195,6 +195,7 @@ SavedPreset savePreset(Plugin& plugin, const std::string& path, const std::strin
     if (isOwnPreset(plugin, path)) {
         saved.programName = presetBundleName(path);
         saved.count = plugin.saveOwnPreset(path, saved.programName);
+        saved.written = true;
         return saved;
     }
     saved.isBank = isBankPath(path);
@@ -204,7 +205,7 @@ SavedPreset savePreset(Plugin& plugin, const std::string& path, const std::strin
     // The plug-in's own name for the program too: a chunk carries it.
     if (!name.empty())
         setProgramName(plugin, name);
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t>& bytes = saved.bytes;
     if (!saved.isBank) {
         ProgramRecord p = saveProgram(plugin);
         if (!name.empty())
@@ -245,7 +246,13 @@ SavedPreset savePreset(Plugin& plugin, const std::string& path, const std::strin
         saved.count = static_cast<int>(b.isChunk ? b.chunk.size() : b.programs.size());
         bytes = bankBytes(b);
     }
+    return saved;
+}
 
+void writePreset(const std::string& path, const SavedPreset& preset) {
+    if (preset.written)
+        return;
+    const std::vector<uint8_t>& bytes = preset.bytes;
     AtomicFile out(path);
     File f(std::fopen(out.tempPath().c_str(), "wb"));
     if (!f)
@@ -254,5 +261,4 @@ SavedPreset savePreset(Plugin& plugin, const std::string& path, const std::strin
     if (std::fclose(f.release()) != 0 || !written)
         throw HostError(path, std::string("cannot write: ") + std::strerror(errno));
     out.commit();
-    return saved;
 }

@@ -2,7 +2,9 @@
 // setParameter, opaque state through the plug-in's chunk calls.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "plugin/Plugin.h"
 
@@ -13,20 +15,25 @@
 // Anything else goes to a plug-in with presets of its own format.
 void loadPreset(Plugin& plugin, const std::string& path, bool force);
 
-// What savePreset wrote, for the summary.
+// A preset file's bytes, and what they hold for the summary.
 struct SavedPreset {
     bool isBank = false;
     bool isChunk = false;
     int count = 0;  // parameters, programs, or chunk bytes
     std::string programName;
+    std::vector<uint8_t> bytes;
+    bool written = false;  // in the plug-in's own format, by the plug-in
 };
 
 // The current program (OUT.fxp) or every program (OUT.fxb), as a chunk
 // where the plug-in keeps one. NAME, where given, names the current
-// program first. The file appears only when complete. A plug-in with
-// presets of its own format writes any other name as its own preset (an
-// LV2 bundle folder, OUT.lv2).
+// program first. A plug-in with presets of its own format writes any other
+// name as its own preset (an LV2 bundle folder, OUT.lv2) at once.
 SavedPreset savePreset(Plugin& plugin, const std::string& path, const std::string& name = "");
+
+// Writes what savePreset made; the file appears only when complete. Called
+// once the plug-in is closed, so that a crash in closing leaves no file.
+void writePreset(const std::string& path, const SavedPreset& preset);
 
 // Throws a usage error unless PATH ends in .fxp or .fxb.
 bool isBankPath(const std::string& path);

@@ -1,5 +1,6 @@
 #include "settings/PresetFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -200,8 +201,14 @@ PresetFile parsePreset(const uint8_t* data, size_t size) {
     b.pluginId = r.int32("plug-in ID");
     b.pluginVersion = r.int32("plug-in version");
     b.numPrograms = static_cast<int32_t>(r.count("program count"));
-    if (b.version >= 2)
+    if (b.version >= 2) {
         b.currentProgram = r.int32("current program");
+        // A bank of no programs (one in a chunk of a plug-in without
+        // programs) still names program 0.
+        const int32_t last = std::max<int32_t>(b.numPrograms, 1) - 1;
+        if (b.currentProgram < 0 || b.currentProgram > last)
+            r.fail("current program " + std::to_string(b.currentProgram) + " outside 0.." + std::to_string(last));
+    }
     // The rest of the fixed header is reserved.
     r.skip(kBankHeaderBytes - r.at(), "bank header");
     if (b.isChunk) {

@@ -22,6 +22,9 @@ TEST_F(BadInputTest, ReportsOneLineWithStatusAndLeavesNoOutput) {
     writeSound(path("fast.wav"), testSignal(2, 10, 768000));
     std::ofstream(path("text.wav")) << "not a sound file\n";
     std::ofstream(path("blocker")) << "a file where a folder should be\n";
+    // Past the size any preset has (sparse: no disk).
+    std::ofstream(path("huge.fxp")) << "CcnK";
+    fs::resize_file(path("huge.fxp"), (1u << 30) + 1);
     const std::set<std::string> before = filesIn(dir);
 
     const std::string plugin = VEVARA_PLUGIN_PATH;
@@ -49,6 +52,10 @@ TEST_F(BadInputTest, ReportsOneLineWithStatusAndLeavesNoOutput) {
         {{"render", plugin, in, out, "--program", "16"}, 2, "--program 16: out of range"},
         {{"render", plugin, in, out, "--preset", path("missing.fxp")}, 1, path("missing.fxp") + ": No such file"},
         {{"render", plugin, in, out, "--block", "0"}, 2, "--block"},
+        {{"render", plugin, in, out, "--block", "1048577"}, 2, "--block"},
+        {{"render", plugin, in, out, "--tail", "3600.5"}, 2, "--tail: "},
+        {{"render", plugin, in, out, "--tail", "-0.1"}, 2, "--tail: "},
+        {{"info", plugin, "--preset", path("huge.fxp")}, 1, "huge.fxp: too large for a preset file (1073741825 bytes)"},
         {{"render", plugin, in, out, "--bits", "8"}, 2, "--bits"},
         {{"render", plugin, in, path("out.xyz")}, 2, "unknown file extension '.xyz'"},
         {{"render", plugin, in, path("out.flac"), "--bits", "32"}, 2, "at most 24-bit"},

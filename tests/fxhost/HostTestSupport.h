@@ -30,8 +30,12 @@ inline std::string shellQuote(const std::string& s) {
     return q + "'";
 }
 
+// A file that is not there fails the test: comparing its absence with an
+// expectation would pass for the wrong reason.
 inline std::string slurp(const fs::path& p) {
     std::ifstream in(p);
+    if (!in)
+        ADD_FAILURE() << p << ": cannot open";
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
@@ -84,12 +88,18 @@ inline void writeSound(const std::string& path, const Sound& s) {
     sf_close(f);
 }
 
+// A missing or empty file fails the test: a loop over no samples expects
+// nothing.
 inline Sound readSound(const std::string& path) {
     SF_INFO info{};
     Sound s;
     SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f)
+    if (!f) {
+        ADD_FAILURE() << path << ": cannot read: " << sf_strerror(nullptr);
         return s;
+    }
+    if (info.frames <= 0)
+        ADD_FAILURE() << path << ": holds no frames";
     s.channels = info.channels;
     s.rate = info.samplerate;
     s.samples.resize(static_cast<size_t>(info.frames * info.channels));

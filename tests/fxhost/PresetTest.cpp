@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "HostTestSupport.h"
+#include "Parameters.h"
 
 namespace {
 
@@ -11,7 +12,10 @@ using Bytes = std::vector<unsigned char>;
 
 Bytes readBytes(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    Bytes b(std::istreambuf_iterator<char>(in), {});
+    if (b.empty())
+        ADD_FAILURE() << p << ": missing or empty";
+    return b;
 }
 
 void writeBytes(const std::string& p, const Bytes& b) {
@@ -92,9 +96,10 @@ TEST_F(PresetTest, ParameterFilesHaveTheDocumentedLayout) {
     RunResult r = run({"save-preset", VEVARA_PLUGIN_PATH, path("p.fxp"), "--program", "2", "--param", "Gain=raw:1"});
     ASSERT_EQ(r.status, 0) << r.err;
     Layout program;
-    program.code("FxCk").i32(1).code("Zr58").i32(1).i32(6).name("Init 2");
-    for (float v : {0.0f, 1.0f, 0.7f, 0.0f, 0.0f, 1.0f})
-        program.f32(v);
+    program.code("FxCk").i32(1).code("Zr58").i32(1).i32(parameterCount).name("Init 2");
+    // Program 2 as it starts, the defaults, with Gain set.
+    for (int i = 0; i < parameterCount; ++i)
+        program.f32(i == gainIndex ? 1.0f : parameters[i].classicDefault);
     EXPECT_EQ(readBytes(path("p.fxp")), program.file());
 
     r = run({"save-preset", VEVARA_PLUGIN_PATH, path("b.fxb"), "--program", "2", "--param", "Gain=raw:1"});
@@ -173,6 +178,22 @@ TEST_F(PresetTest, ForeignPresetsAreRefusedUnlessForced) {
     EXPECT_NE(r.err.find("chunk.fxp: made for plug-in ID Zr58, not this one's Chnk (--force loads it anyway)"),
               std::string::npos)
         << r.err;
+    r = run({"info", VEVARA_PLUGIN_PATH, "--preset", path("chunk.fxp")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("holds a chunk"), std::string::npos) << r.err;
+    // A bank of this plug-in with one program record of another.
+    Layout bank;
+    bank.code("FxBk").i32(2).code("Chnk").i32(3).i32(3).i32(0).zeros(124);
+    for (const char* id : {"Chnk", "Zr58", "Chnk"}) {
+        Layout program;
+        program.code("FxCk").i32(1).code(id).i32(3).i32(3).name("x").f32(0.5f).f32(0.5f).f32(0.5f);
+        const Bytes bytes = program.file();
+        bank.raw(bytes.data(), bytes.size());
+    }
+    writeBytes(path("mixed.fxb"), bank.file());
+    r = run({"info", CHUNK_PLUGIN, "--preset", path("mixed.fxb")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("mixed.fxb: made for plug-in ID Zr58, not this one's Chnk"), std::string::npos) << r.err;
     r = run({"info", CHUNK_PLUGIN, "--json", "--preset", path("chunk.fxp"), "--force"});
     EXPECT_EQ(r.status, 0) << r.err;
 }
@@ -210,9 +231,23 @@ TEST_F(PresetTest, DamagedFilesAreRefusedWithTheReason) {
         std::copy(v.begin(), v.end(), b.begin() + static_cast<long>(at));
         return b;
     };
-    Layout manyPrograms, nanParam, hugeCount;
+    Layout manyPrograms, nanParam, negativeParam, bigParam, hugeCount, pastLast, beforeFirst, recordBeyond, recordShort;
     manyPrograms.code("FxBk").i32(1).code("Chnk").i32(3).i32(1000000).zeros(128);
     nanParam.code("FxCk").i32(1).code("Chnk").i32(3).i32(1).name("x").f32(NAN);
+    negativeParam.code("FxCk").i32(1).code("Chnk").i32(3).i32(2).name("x").f32(0.5f).f32(-0.5f);
+    bigParam.code("FxCk").i32(1).code("Chnk").i32(3).i32(1).name("x").f32(1.5f);
+    pastLast.code("FBCh").i32(2).code("Chnk").i32(3).i32(3).i32(3).zeros(124).i32(1).zeros(1);
+    beforeFirst.code("FBCh").i32(2).code("Chnk").i32(3).i32(3).i32(-1).zeros(124).i32(1).zeros(1);
+    // Program records inside a bank whose sizes lie: beyond the bank, and
+    // shorter than the values they announce.
+    Layout record;
+    record.code("FxCk").i32(1).code("Chnk").i32(3).i32(3).name("x").f32(0.5f).f32(0.5f).f32(0.5f);
+    Bytes lying = record.file();
+    lying[7] = static_cast<unsigned char>(lying[7] + 4);
+    recordBeyond.code("FxBk").i32(1).code("Chnk").i32(3).i32(1).zeros(128).raw(lying.data(), lying.size());
+    lying = record.file();
+    lying[7] = static_cast<unsigned char>(lying[7] - 8);
+    recordShort.code("FxBk").i32(1).code("Chnk").i32(3).i32(1).zeros(128).raw(lying.data(), lying.size());
     hugeCount.code("FxCk").i32(1).code("Chnk").i32(3).i32(0x7fffffff).name("x").f32(0.5f);
     struct Case {
         std::string name;
@@ -233,6 +268,14 @@ TEST_F(PresetTest, DamagedFilesAreRefusedWithTheReason) {
         {"programs without room", manyPrograms.file(), "1000000 programs announced, room for at most 0"},
         {"parameters without room", hugeCount.file(), "2147483647 parameters announced, room for 1"},
         {"not a number", nanParam.file(), "parameter 0 is nan, outside 0..1"},
+        {"negative value", negativeParam.file(), "parameter 1 is -0.500000, outside 0..1"},
+        {"value above 1", bigParam.file(), "parameter 0 is 1.500000, outside 0..1"},
+        {"current program past the last", pastLast.file(), "current program 3 outside 0..2"},
+        {"current program negative", beforeFirst.file(), "current program -1 outside 0..2"},
+        {"program record beyond the bank", recordBeyond.file(),
+         "program 0: truncated: the program announces 64 bytes, 60 follow"},
+        {"program record shorter than its values", recordShort.file(),
+         "program 0: truncated: 3 parameters announced, room for 1"},
     };
     for (const Case& c : cases) {
         writeBytes(path("bad.fxp"), c.bytes);
@@ -278,6 +321,17 @@ TEST_F(PresetTest, SavePresetNamesTheProgramOrTheBanksCurrentProgram) {
     r = run({"save-preset", VEVARA_PLUGIN_PATH, path("long.fxp"), "--name", std::string(29, 'x')});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("longer than the 28 bytes a preset file holds"), std::string::npos) << r.err;
+}
+
+// Selecting the default program resets every parameter: a bank must keep
+// the current program's edits from before it selected the others.
+TEST_F(PresetTest, ABankKeepsTheEditsOfTheCurrentDefaultProgram) {
+    RunResult r = run({"save-preset", VEVARA_PLUGIN_PATH, path("b.fxb"), "--program", "0", "--param", "Cutoff=0.25"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"info", VEVARA_PLUGIN_PATH, "--json", "--preset", path("b.fxb")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"currentProgram\": 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"name\": \"Cutoff\", \"label\": \"Hz\", \"value\": 0.25,"), std::string::npos) << r.out;
 }
 
 }  // namespace

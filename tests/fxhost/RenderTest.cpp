@@ -121,7 +121,9 @@ TEST_F(RenderTest, ProgramComesBeforeParametersAndBothReachThePlugin) {
     r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "-q", "--program", "0", "--param",
              "gain=raw:0"});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (float v : readSound(path("out.wav")).samples)
+    const Sound out = readSound(path("out.wav"));
+    ASSERT_EQ(out.frames(), 2000);
+    for (float v : out.samples)
         ASSERT_EQ(v, 0.0f);
 }
 

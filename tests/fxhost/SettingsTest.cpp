@@ -1,6 +1,7 @@
 // Values as the plug-in shows them, and names that must mean exactly one
 // parameter or program.
 #include "HostTestSupport.h"
+#include "Parameters.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST_F(SettingsTest, ValuesAsThePluginShowsThemFindTheValueThatShowsThem) {
     // Of the values that show "1000", the middle one: 1000 Hz itself, not
     // the edge at 999.5.
     const double cutoff = valueIn(paramEntry(run({"info", ours, "--json", "--param", "Cutoff=1000 Hz"}).out, 1));
-    EXPECT_NEAR(std::exp((cutoff + 1.5169) * 3.940517) - 290.0, 1000.0, 0.05);
+    EXPECT_NEAR(cutoffToHz(static_cast<float>(cutoff)), 1000.0, 0.05);
 }
 
 TEST_F(SettingsTest, RenderSaysWhatEachParameterWasSetTo) {
@@ -98,7 +99,9 @@ TEST_F(SettingsTest, AutomationTakesValuesAsShownToo) {
     RunResult r = run({"render", VEVARA_PLUGIN_PATH, path("in.wav"), path("out.wav"), "-q", "--automate",
                        "Gain=0:-oo,1:-oo", "--automate", "Cutoff=0:500 Hz,0.01:2 kHz"});
     ASSERT_EQ(r.status, 0) << r.err;
-    for (float v : readSound(path("out.wav")).samples)
+    const Sound out = readSound(path("out.wav"));
+    ASSERT_EQ(out.frames(), 1000);
+    for (float v : out.samples)
         ASSERT_EQ(v, 0.0f);
 }
 

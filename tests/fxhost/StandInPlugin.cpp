@@ -23,10 +23,16 @@
 //              outputs 9 from then on.
 //   slow       2 in, 2 out; passes the input through, 2 ms per call, so a
 //              test can signal a render in the middle
+//   quad       4 in, 4 out; each output its input
+//   hang       its entry function never returns
+//   callcrash  2 in, 2 out, passes its input through; faults in the one
+//              call STANDIN_CRASH_IN names (a dispatcher opcode as
+//              effOpen, or setParameter, getParameter, processReplacing)
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -36,7 +42,7 @@
 namespace {
 
 constexpr int kCrash = 1, kLatency = 2, kMono = 3, kGenerator = 4, kMany = 5, kEntryCrash = 6, kHeapDamage = 7,
-              kInstrument = 8, kSlow = 9;
+              kInstrument = 8, kSlow = 9, kQuad = 10, kHang = 11, kCallCrash = 12;
 constexpr int kManyOutputs = 18;
 constexpr int kDelay = 100;
 
@@ -71,7 +77,20 @@ struct StandIn {
 
 StandIn& self(AEffect* e) { return *static_cast<StandIn*>(e->object); }
 
+void fault() {
+    volatile uintptr_t wild = 16;
+    *reinterpret_cast<volatile int*>(wild) = 1;
+}
+
+// The callcrash kind goes down in the call its setting names.
+void maybeCrashIn(const char* call) {
+    const char* chosen = std::getenv("STANDIN_CRASH_IN");
+    if (STANDIN_KIND == kCallCrash && call && chosen && std::string(chosen) == call)
+        fault();
+}
+
 intptr_t dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr, float) {
+    maybeCrashIn(effectOpcodeName(opcode));
     StandIn& s = self(e);
     switch (opcode) {
     case effClose:
@@ -113,13 +132,17 @@ intptr_t dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, voi
 }
 
 void setParameter(AEffect* e, int32_t index, float v) {
+    maybeCrashIn("setParameter");
     if (STANDIN_KIND == kCrash)
         std::abort();
     if (index == 0)
         self(e).gain = v;
 }
 
-float getParameter(AEffect* e, int32_t index) { return index == 0 ? self(e).gain : 0.0f; }
+float getParameter(AEffect* e, int32_t index) {
+    maybeCrashIn("getParameter");
+    return index == 0 ? self(e).gain : 0.0f;
+}
 
 void playNotes(StandIn& s, float** out, int32_t frames) {
     for (int k = 0; k < s.pendingCount; ++k)
@@ -146,7 +169,13 @@ void playNotes(StandIn& s, float** out, int32_t frames) {
 }
 
 void processReplacing(AEffect* e, float** in, float** out, int32_t frames) {
+    maybeCrashIn("processReplacing");
     StandIn& s = self(e);
+    if (STANDIN_KIND == kQuad || STANDIN_KIND == kCallCrash) {
+        for (int c = 0; c < e->numOutputs; ++c)
+            std::memcpy(out[c], in[c], sizeof(float) * static_cast<size_t>(frames));
+        return;
+    }
     if (STANDIN_KIND == kMany) {
         for (int c = 0; c < kManyOutputs; ++c)
             for (int32_t i = 0; i < frames; ++i)
@@ -170,10 +199,8 @@ void processReplacing(AEffect* e, float** in, float** out, int32_t frames) {
     }
     if (STANDIN_KIND == kCrash && s.spared < 0)
         s.spared = in[0][0] == 0.25f;
-    if (STANDIN_KIND == kCrash && !s.spared) {
-        volatile uintptr_t wild = 16;
-        *reinterpret_cast<volatile int*>(wild) = 1;
-    }
+    if (STANDIN_KIND == kCrash && !s.spared)
+        fault();
     if (STANDIN_KIND == kSlow) {
         usleep(2000);
         for (int c = 0; c < 2; ++c)
@@ -204,10 +231,10 @@ void processReplacing(AEffect* e, float** in, float** out, int32_t frames) {
 extern "C" __attribute__((visibility("default"))) AEffect* standInMain(audioMasterCallback) __asm__("main");
 
 extern "C" AEffect* standInMain(audioMasterCallback) {
-    if (STANDIN_KIND == kEntryCrash) {
-        volatile uintptr_t wild = 16;
-        *reinterpret_cast<volatile int*>(wild) = 1;
-    }
+    if (STANDIN_KIND == kEntryCrash)
+        fault();
+    while (STANDIN_KIND == kHang)
+        pause();
     StandIn* s = new (std::nothrow) StandIn;
     if (!s)
         return nullptr;
@@ -218,8 +245,11 @@ extern "C" AEffect* standInMain(audioMasterCallback) {
     r.getParameter = getParameter;
     r.processReplacing = processReplacing;
     r.numParams = 1;
-    r.numInputs = STANDIN_KIND == kMono ? 1 : STANDIN_KIND == kGenerator || STANDIN_KIND == kInstrument ? 0 : 2;
-    r.numOutputs = STANDIN_KIND == kMono ? 1 : STANDIN_KIND == kMany ? kManyOutputs : 2;
+    r.numInputs = STANDIN_KIND == kMono                                       ? 1
+                  : STANDIN_KIND == kGenerator || STANDIN_KIND == kInstrument ? 0
+                  : STANDIN_KIND == kQuad                                     ? 4
+                                                                              : 2;
+    r.numOutputs = STANDIN_KIND == kMono ? 1 : STANDIN_KIND == kMany ? kManyOutputs : STANDIN_KIND == kQuad ? 4 : 2;
     r.flags = effFlagsCanReplacing;
     r.object = s;
     r.uniqueID = fourCharCode('S', 't', 'd', static_cast<char>('0' + STANDIN_KIND));
