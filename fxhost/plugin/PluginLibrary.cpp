@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "plugin/ChatterAside.h"
 #include "plugin/CrashGuard.h"
 #include "plugin/PluginLookup.h"
 #include "plugin/classic/ClassicLibrary.h"
@@ -17,11 +18,13 @@ public:
     explicit LoadedFile(const std::string& file) : file_(file) {
         const std::string open = file.find('/') == std::string::npos ? "./" + file : file;
         crashGuard::PluginCall call(file_, "loading the library");
+        const ChatterAside aside;
         handle_ = ::dlopen(open.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     ~LoadedFile() {
         if (handle_) {
             crashGuard::PluginCall call(file_, "unloading the library");
+            const ChatterAside aside;
             ::dlclose(handle_);
         }
     }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "plugin/ChatterAside.h"
 #include "plugin/CrashGuard.h"
 #include "plugin/classic/ClassicPlugin.h"
 #include "plugin/classic/HostCallback.h"
@@ -23,6 +24,7 @@ ClassicLibrary::ClassicLibrary(std::string path) : path_(std::move(path)) {
     {
         // Loading runs the library's own initialisers.
         crashGuard::PluginCall call(path_, "loading the library");
+        const ChatterAside aside;
         handle_ = ::dlopen(open.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     if (!handle_) {
@@ -48,6 +50,7 @@ ClassicLibrary::ClassicLibrary(std::string path) : path_(std::move(path)) {
 ClassicLibrary::~ClassicLibrary() {
     if (handle_) {
         crashGuard::PluginCall call(path_, "unloading the library");
+        const ChatterAside aside;
         ::dlclose(handle_);
     }
 }
@@ -56,6 +59,7 @@ std::unique_ptr<Plugin> ClassicLibrary::instantiate() const {
     AEffect* effect;
     {
         crashGuard::PluginCall call(path_, "the entry point");
+        const ChatterAside aside;
         effect = entry_(hostCallback);
     }
     if (!effect)

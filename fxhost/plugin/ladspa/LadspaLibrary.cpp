@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "plugin/ChatterAside.h"
 #include "plugin/CrashGuard.h"
 #include "plugin/ladspa/LadspaPlugin.h"
 #include "util/HostError.h"
@@ -21,6 +22,7 @@ LadspaLibrary::LadspaLibrary(std::string file) : file_(std::move(file)), path_(f
     const std::string open = file_.find('/') == std::string::npos ? "./" + file_ : file_;
     {
         crashGuard::PluginCall call(file_, "loading the library");
+        const ChatterAside aside;
         handle_ = ::dlopen(open.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     if (!handle_) {
@@ -32,6 +34,7 @@ LadspaLibrary::LadspaLibrary(std::string file) : file_(std::move(file)), path_(f
         throw NotAPluginError(file_, "not a LADSPA library: no 'ladspa_descriptor'");
     {
         crashGuard::PluginCall call(file_, "ladspa_descriptor");
+        const ChatterAside aside;
         for (unsigned long i = 0; i < 100000; ++i) {
             const LADSPA_Descriptor* d = entry(i);
             if (!d)
@@ -65,6 +68,7 @@ LadspaLibrary::LadspaLibrary(std::string file, const std::string& label) : Ladsp
 LadspaLibrary::~LadspaLibrary() {
     if (handle_) {
         crashGuard::PluginCall call(file_, "unloading the library");
+        const ChatterAside aside;
         ::dlclose(handle_);
     }
 }

@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <cmath>
 
+#include "plugin/ChatterAside.h"
 #include "plugin/CrashGuard.h"
 #include "util/HostError.h"
 
@@ -32,6 +33,7 @@ LadspaPlugin::~LadspaPlugin() {
     suspend();
     if (descriptor_->cleanup) {
         crashGuard::PluginCall call(path_, "cleanup");
+        const ChatterAside aside;
         descriptor_->cleanup(handle_);
     }
 }
@@ -94,6 +96,7 @@ void LadspaPlugin::open(double sampleRate, int /*blockSize*/) {
         return;
     {
         crashGuard::PluginCall call(path_, "instantiate");
+        const ChatterAside aside;
         handle_ = descriptor_->instantiate(descriptor_, static_cast<unsigned long>(std::lround(sampleRate)));
     }
     if (!handle_)
@@ -118,6 +121,7 @@ void LadspaPlugin::resume() {
         return;
     if (descriptor_->activate) {
         crashGuard::PluginCall call(path_, "activate");
+        const ChatterAside aside;
         descriptor_->activate(handle_);
     }
     active_ = everActive_ = true;
@@ -128,6 +132,7 @@ void LadspaPlugin::suspend() {
         return;
     if (descriptor_->deactivate) {
         crashGuard::PluginCall call(path_, "deactivate");
+        const ChatterAside aside;
         descriptor_->deactivate(handle_);
     }
     active_ = false;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "plugin/ChatterAside.h"
 #include "plugin/CrashGuard.h"
 #include "plugin/lv2/Lv2Controls.h"
 #include "plugin/lv2/Lv2World.h"
@@ -59,6 +60,7 @@ Lv2Plugin::~Lv2Plugin() {
     if (active_)
         suspend();
     crashGuard::PluginCall call(path_, "cleanup");
+    const ChatterAside aside;
     lilv_instance_free(instance_);
 }
 
@@ -143,6 +145,7 @@ void Lv2Plugin::open(double sampleRate, int blockSize) {
     features_ = std::make_unique<Lv2Features>(name_, path_, sampleRate, blockSize, sequenceSize);
     {
         crashGuard::PluginCall call(path_, "instantiate");
+        const ChatterAside aside;
         instance_ = lilv_plugin_instantiate(plugin_, sampleRate, features_->list());
     }
     if (!instance_)
@@ -182,12 +185,14 @@ void Lv2Plugin::connectPorts() {
 
 void Lv2Plugin::resume() {
     crashGuard::PluginCall call(path_, "activate");
+    const ChatterAside aside;
     lilv_instance_activate(instance_);
     active_ = activated_ = true;
 }
 
 void Lv2Plugin::suspend() {
     crashGuard::PluginCall call(path_, "deactivate");
+    const ChatterAside aside;
     lilv_instance_deactivate(instance_);
     active_ = false;
 }

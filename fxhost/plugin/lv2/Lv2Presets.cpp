@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "plugin/ChatterAside.h"
 #include "plugin/CrashGuard.h"
 #include "plugin/lv2/Lv2Plugin.h"
 #include "plugin/lv2/Lv2World.h"
@@ -189,6 +190,7 @@ void Lv2Plugin::loadOwnPreset(const std::string& preset, bool force) {
             readNumber(value, size, type, *port);
     };
     crashGuard::PluginCall call(path_, "restore");
+    const ChatterAside aside;
     lilv_state_restore(state.get(), instance_, setPort, this, 0, features_->list());
 }
 
@@ -208,6 +210,7 @@ int Lv2Plugin::saveOwnPreset(const std::string& folder, const std::string& name)
     State state;
     {
         crashGuard::PluginCall call(path_, "save");
+        const ChatterAside aside;
         state.reset(lilv_state_new_from_instance(plugin_, instance_, w.mapFeature(), nullptr, nullptr, nullptr,
                                                  temp.path().c_str(), getPort, this,
                                                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features_->list()));
