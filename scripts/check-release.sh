@@ -17,13 +17,14 @@ packages=()
 for deb in "${debs[@]}"; do packages+=("$(dpkg-deb -f "$deb" Package)"); done
 version=$(dpkg-deb -f "${debs[0]}" Version)
 
-# Each installed plug-in as fxhost's users name it. Only the classic one
-# for now; once fxhost lists LV2 bundles and looks plug-ins up by their
-# name, add "lv2 urn:vevara:rivarrtion Vevara Rivarrtion" and name both by
-# the plug-in name ("Vevara Rivarrtion") in place of the file name.
-#   kind|path fxhost list shows|name given to fxhost render
+# Each installed plug-in as fxhost's users name it, and the build tree's
+# plug-in that must render the same samples. The classic plug-in shows no
+# name of its own, so its file's stem names it, which the LV2 bundle's
+# folder shares: --format picks one.
+#   kind|path fxhost list shows|name given to fxhost render|build's plug-in
 plugins=(
-  "classic|/usr/lib/vst/VevaraRivarrtion.so|VevaraRivarrtion.so"
+  "classic|/usr/lib/vst/VevaraRivarrtion.so|VevaraRivarrtion|build/VevaraRivarrtion.so"
+  "lv2|/usr/lib/lv2/VevaraRivarrtion.lv2|Vevara Rivarrtion|build/lib/lv2/VevaraRivarrtion.lv2"
 )
 
 # A user's shell: no VST_PATH, LV2_PATH or build folder, an empty home.
@@ -47,6 +48,17 @@ done
 
 echo "--- install"
 apt_get purge "${packages[@]}" >/dev/null 2>&1 || true
+# The build's plug-ins render the references in the build folder's own
+# settings (the main stage's), to show the packaged flags change no bit;
+# before the install, so that no other bundle shares the LV2 plug-in's URI.
+[ -f build/fxhost ] && [ -f build/VevaraRivarrtion.so ] && [ -f build/lib/lv2/VevaraRivarrtion.lv2/manifest.ttl ] || {
+  cmake -S . -B build -DVEVARA_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+    cmake --build build --target fxhost vevara_plugin vevara_lv2 vevara_lv2_turtle -j"$(nproc)"
+}
+for entry in "${plugins[@]}"; do
+  IFS='|' read -r kind _ _ built <<<"$entry"
+  as_user build/fxhost render -q "$PWD/$built" "$work/reference-$kind.wav"
+done
 # What the packages hold that the system already has (shared folders).
 for deb in "${debs[@]}"; do dpkg-deb -c "$deb"; done | awk '{print substr($6, 2)}' |
   sed 's|/$||; s|^$|/|' | sort -u >"$work/paths"
@@ -80,22 +92,16 @@ echo "--- hosts find the plug-ins"
 as_user lv2ls | grep -qx 'urn:vevara:rivarrtion' || fail "lv2ls does not list urn:vevara:rivarrtion"
 as_user lv2info urn:vevara:rivarrtion | grep -q '/usr/lib/lv2/VevaraRivarrtion.lv2/' ||
   fail "lilv does not take the bundle from /usr/lib/lv2"
-as_user fxhost list >"$work/list"
-# The build's plug-in renders the reference, in the build folder's own
-# settings (the main stage's), to show the packaged flags change no bit.
-[ -f build/VevaraRivarrtion.so ] || {
-  cmake -S . -B build -DVEVARA_WERROR=ON -DCMAKE_BUILD_TYPE=Release >/dev/null &&
-    cmake --build build --target vevara_plugin -j"$(nproc)"
-}
-as_user fxhost render -q "$PWD/build/VevaraRivarrtion.so" "$work/reference.wav"
+as_user fxhost list --json >"$work/list"
 for entry in "${plugins[@]}"; do
-  IFS='|' read -r kind path name <<<"$entry"
-  grep -qF "$path" "$work/list" || fail "fxhost list does not find the $kind plug-in $path"
-  (cd "$work" && as_user fxhost render -q "$name" "$kind.wav") ||
-    fail "fxhost render $name failed"
-  cmp "$work/$kind.wav" "$work/reference.wav" ||
+  IFS='|' read -r kind path name _ <<<"$entry"
+  grep -qF "{\"format\": \"$kind\", \"path\": \"$path\"" "$work/list" ||
+    fail "fxhost list does not find the $kind plug-in $path"
+  (cd "$work" && as_user fxhost render -q "$name" --format "$kind" "$kind.wav") ||
+    fail "fxhost render \"$name\" --format $kind failed"
+  cmp "$work/$kind.wav" "$work/reference-$kind.wav" ||
     fail "the installed $kind plug-in renders other samples than the build's"
-  echo "  $kind: listed as $path, renders the demo as $name, as the build does"
+  echo "  $kind: listed as $path, renders the demo as \"$name\" --format $kind, as the build does"
 done
 [ "$(as_user fxhost --version)" = "fxhost $version" ] || fail "fxhost --version is not $version"
 
@@ -105,8 +111,10 @@ as_user bash -c 'source /usr/share/bash-completion/bash_completion
   COMP_WORDS=(fxhost ren); COMP_CWORD=1; COMP_LINE="fxhost ren"; COMP_POINT=10
   _completion_loader fxhost; _fxhost fxhost ren fxhost; [ "${COMPREPLY[*]}" = render ] || exit 1
   COMP_WORDS=(fxhost info Vev); COMP_CWORD=2; COMP_LINE="fxhost info Vev"; COMP_POINT=15
-  _fxhost fxhost Vev info; [[ " ${COMPREPLY[*]} " == *" VevaraRivarrtion.so "* ]]' ||
-  fail "bash completion of fxhost's commands or plug-in names"
+  _fxhost fxhost Vev info; [[ " ${COMPREPLY[*]} " == *" VevaraRivarrtion.so "* ]] || exit 1
+  COMP_WORDS=(fxhost render "Vevara\\ R"); COMP_CWORD=2; COMP_LINE="fxhost render Vevara\\ R"; COMP_POINT=23
+  _fxhost fxhost "Vevara\\ R" render; [ "${COMPREPLY[*]}" = "Vevara Rivarrtion" ]' ||
+  fail "bash completion of fxhost's commands, file names or plug-in names (from the scan fxhost list left)"
 
 echo "--- purge"
 apt_get purge "${packages[@]}" >/dev/null
