@@ -1,7 +1,7 @@
 // LV2 plug-ins with the habits fxhost must meet: one that crashes, one
 // that reports a delay and takes CV, one that hands work to the worker and
-// logs, an instrument that sounds from the frame of its note-on. One library, several URIs (see
-// standins.lv2/manifest.ttl.in).
+// logs, an instrument that sounds from the frame of its note-on. One
+// library, several URIs (see standins.lv2/manifest.ttl.in).
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/log/log.h>
@@ -21,7 +21,7 @@ struct StandIn {
     int kind;
     const float* in = nullptr;
     float* out = nullptr;
-    const float* cv = nullptr;  // the delay kind
+    const float* cv = nullptr;  // the delay kind; the instrument's control that changes nothing
     float* latency = nullptr;   // the delay kind
     float delay[kDelay] = {};
     int at = 0;
@@ -34,17 +34,21 @@ struct StandIn {
 
 enum Kind { crash, delay, worker, instrument };
 
-// Level 1 from each note-on's frame, 0 from each note-off's.
+// From each note's frame, its velocity / 128 (a note-off's is 0), as the
+// classic instrument stand-in's first output.
 void play(StandIn* s, uint32_t frames) {
     const auto* events = reinterpret_cast<const LV2_Atom_Sequence*>(s->in);
     uint32_t at = 0;
     LV2_ATOM_SEQUENCE_FOREACH(events, e) {
         if (e->body.type != s->midiEvent)
             continue;
-        const uint8_t status = reinterpret_cast<const uint8_t*>(e + 1)[0] & 0xF0;
+        const auto* msg = reinterpret_cast<const uint8_t*>(e + 1);
+        const uint8_t status = msg[0] & 0xF0;
         for (; at < e->time.frames && at < frames; ++at)
             s->out[at] = s->level;
-        s->level = status == LV2_MIDI_MSG_NOTE_ON ? 1.0f : status == LV2_MIDI_MSG_NOTE_OFF ? 0.0f : s->level;
+        s->level = status == LV2_MIDI_MSG_NOTE_ON    ? static_cast<float>(msg[2]) / 128
+                   : status == LV2_MIDI_MSG_NOTE_OFF ? 0.0f
+                                                     : s->level;
     }
     for (; at < frames; ++at)
         s->out[at] = s->level;

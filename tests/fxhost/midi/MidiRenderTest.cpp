@@ -1,6 +1,6 @@
-// render --midi: notes reach an instrument on their exact frame whatever
-// the blocks, chunks, automation steps and tempo changes; effects and
-// damaged files are refused.
+// render --midi: notes reach an instrument of each format on their exact
+// frame whatever the blocks, chunks, automation steps and tempo changes;
+// real LV2 synths sound from there; effects and damaged files are refused.
 #include "HostTestSupport.h"
 #include "MidiBytes.h"
 
@@ -54,27 +54,84 @@ TEST_F(MidiRenderTest, NotesStartOnTheirFrameAcrossBlocksChunksAndTempoChanges) 
                                                        {0, {0xFF, 0x01, 0x01, 'x'}},
                                                        {180, {0x90, 72, 0}}},
                                                       20)}));
-    const std::vector<std::vector<std::string>> ways = {
-        {"song.mid", "--block", "512"},
-        {"song.mid", "--block", "100", "--automate", "Gain=0:0,1:1", "--automation-step", "7"},
-        {"song.mid", "--block", "4096"},
-        {"song.mid", "--block", "919"},  // the first note-on starts the third block
-        {"type0.mid", "--block", "64"},
+    // The LV2 stand-in's one output is the classic one's first.
+    useStandInLv2Path();
+    const struct {
+        std::string plugin, control;
+        int channels;
+    } instruments[] = {{STANDIN_INSTRUMENT, "Gain", 2}, {"urn:fxhost-test:instrument", "Tone", 1}};
+    const struct {
+        const char *file, *block;
+        bool automate;
+    } ways[] = {
+        {"song.mid", "512", false},  {"song.mid", "100", true},
+        {"song.mid", "4096", false}, {"song.mid", "919", false},  // the first note-on starts the third block
+        {"type0.mid", "64", false},
     };
-    for (const auto& way : ways) {
-        std::vector<std::string> args = {"render", STANDIN_INSTRUMENT, path("out.wav"), "--midi", path(way[0])};
-        args.insert(args.end(), way.begin() + 1, way.end());
-        const RunResult r = run(args);
-        ASSERT_EQ(r.status, 0) << way[0] << " " << way[2] << r.err;
-        const Sound out = readSound(path("out.wav"));
-        EXPECT_EQ(out.rate, 44100);
-        EXPECT_EQ(out.samples, expectedNotes(kEnd).samples) << way[0] << " " << way[2];
-    }
+    const Sound expected = expectedNotes(kEnd);
+    for (const auto& instrument : instruments)
+        for (const auto& way : ways) {
+            std::vector<std::string> args = {"render",       instrument.plugin, path("out.wav"), "--midi",
+                                             path(way.file), "--block",         way.block};
+            if (way.automate)
+                args.insert(args.end(), {"--automate", instrument.control + "=0:0,1:1", "--automation-step", "7"});
+            const RunResult r = run(args);
+            const std::string what = instrument.plugin + " " + way.file + " " + way.block;
+            ASSERT_EQ(r.status, 0) << what << r.err;
+            const Sound out = readSound(path("out.wav"));
+            EXPECT_EQ(out.rate, 44100);
+            ASSERT_EQ(out.channels, instrument.channels) << what;
+            if (out.channels == 2)
+                EXPECT_EQ(out.samples, expected.samples) << what;
+            else
+                EXPECT_EQ(out.samples, channelOf(expected, 0)) << what;
+        }
     const RunResult r =
         run({"render", STANDIN_INSTRUMENT, path("out.wav"), "--midi", path("song.mid"), "--tail", "0.01"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readSound(path("out.wav")).frames(), kEnd + 441);
     EXPECT_NE(r.out.find("from " + path("song.mid")), std::string::npos) << r.out;
+}
+
+TEST_F(MidiRenderTest, RealLv2SynthsSoundFromTheNoteOnsFrame) {
+    setenv("LV2_PATH", "/usr/lib/lv2", 1);
+    // Key 60 from tick 8 (frame 1838) to tick 96: in the middle of a block
+    // of each size, so a note moved to its block's start sounds early and
+    // one held to the next block starts late.
+    writeBytes(path("note.mid"),
+               midiFile(0, 96, {trackBody({{0, tempoBytes(500000)}, {8, {0x90, 60, 100}}, {88, {0x80, 60, 0}}}, 20)}));
+    // Ardour's reasonable synth is left out: in blocks of up to 256 frames
+    // it starts a note at the block's start, whatever frame it is given.
+    const struct { const char *bundle, *uri; } synths[] = {{"synthv1.lv2", "http://synthv1.sourceforge.net/lv2"}};
+    constexpr long kNoteOn = 1838;
+    int found = 0;
+    for (const auto& synth : synths) {
+        if (!fs::exists(fs::path("/usr/lib/lv2") / synth.bundle))
+            continue;
+        ++found;
+        for (const char* block : {"64", "500", "1000"}) {
+            const RunResult r =
+                run({"render", synth.uri, path("out.wav"), "--midi", path("note.mid"), "--block", block});
+            ASSERT_EQ(r.status, 0) << synth.uri << " " << block << r.err;
+            const Sound out = readSound(path("out.wav"));
+            ASSERT_GT(out.frames(), kNoteOn + 2000);
+            long first = -1;
+            float peak = 0;
+            for (long i = 0; i < kNoteOn + 2000; ++i)
+                for (int c = 0; c < out.channels; ++c) {
+                    const float v = out.samples[static_cast<size_t>(i * out.channels + c)];
+                    if (v != 0 && first < 0)
+                        first = i;
+                    peak = std::max(peak, std::fabs(v));
+                }
+            // A sample or two may round to nothing as the sound rises.
+            EXPECT_GE(first, kNoteOn) << synth.uri << " " << block;
+            EXPECT_LT(first, kNoteOn + 4) << synth.uri << " " << block;
+            EXPECT_GT(peak, 0.01f) << synth.uri << " " << block;
+        }
+    }
+    if (found == 0)
+        GTEST_SKIP() << "no LV2 synth installed (synthv1-lv2)";
 }
 
 TEST_F(MidiRenderTest, WithInputTheInputSetsLengthAndRate) {

@@ -29,7 +29,7 @@ TEST(Lv2MidiTest, NotesSoundFromTheirFrameInTheBlockTheyWereQueuedFor) {
     plugin->queueMidi(notes, 2);
     plugin->process(ins, outs, 64, false);
     for (int i = 0; i < 64; ++i)
-        EXPECT_EQ(out[static_cast<size_t>(i)], i >= 17 && i < 50 ? 1.0f : 0.0f) << i;
+        EXPECT_EQ(out[static_cast<size_t>(i)], i >= 17 && i < 50 ? 100.0f / 128 : 0.0f) << i;
     plugin->process(ins, outs, 64, false);
     for (float v : out)
         EXPECT_EQ(v, 0.0f);
@@ -37,7 +37,7 @@ TEST(Lv2MidiTest, NotesSoundFromTheirFrameInTheBlockTheyWereQueuedFor) {
     plugin->queueMidi(&last, 1);
     plugin->process(ins, outs, 64, false);
     EXPECT_EQ(out[62], 0.0f);
-    EXPECT_EQ(out[63], 1.0f);
+    EXPECT_EQ(out[63], 100.0f / 128);
     plugin->suspend();
 }
 
