@@ -206,4 +206,16 @@ TEST_F(LadspaTest, DebianPluginsRenderAsApplypluginRendersThem) {
         GTEST_SKIP() << "neither cmt nor swh-plugins is installed";
 }
 
+// What a plug-in prints while it starts must not land in what fxhost
+// prints: info --json would no longer be JSON.
+TEST_F(LadspaTest, ThePluginsChatterGoesToStderr) {
+    setenv("VVTEST_CHATTER", "1", 1);
+    const RunResult r = run({"info", kGain, "--json"});
+    unsetenv("VVTEST_CHATTER");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("{", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.find("warming up"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("vvgain: warming up"), std::string::npos) << r.err;
+}
+
 }  // namespace

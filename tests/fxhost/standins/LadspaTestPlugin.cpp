@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -22,6 +24,9 @@ struct Gain {
 constexpr size_t kMaxDelay = 64;
 
 LADSPA_Handle instantiate(const LADSPA_Descriptor*, unsigned long) {
+    // Some plug-ins talk on stdout while they start.
+    if (std::getenv("VVTEST_CHATTER"))
+        std::puts("vvgain: warming up");
     Gain* g = new Gain;
     for (auto& h : g->history)
         h.assign(kMaxDelay, 0.0f);
