@@ -24,7 +24,7 @@ const std::vector<Command>& commandTable() {
          "\n"
          "With --out-dir, each input (a folder stands for the sound files right in it) is rendered\n"
          "with the same settings, chain, presets and automation into DIR under its own name\n"
-         "(--format EXT changes the extension), by --jobs worker processes, each file with a fresh\n"
+         "(--out-format EXT changes the extension), by --jobs worker processes, each file with a fresh\n"
          "plug-in instance: the bits are those of a one-file render. One line per file and a summary;\n"
          "a file that fails is reported and the rest go on. Exit status 1 if any failed, 3 if a\n"
          "plug-in crashed on any (its file is left unwritten).",
