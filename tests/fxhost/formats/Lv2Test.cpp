@@ -61,6 +61,7 @@ TEST_F(Lv2Test, OurBundleGivesTheClassicPluginsBits) {
 TEST_F(Lv2Test, PluginsRenderAsLv2applyRendersThem) {
     if (std::system("command -v lv2apply >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "lv2apply is not installed (lilv-utils)";
+    const NoLeakCheckOfPlugins thirdParty;
     struct Case {
         std::string uri;
         int channels;

@@ -9,6 +9,7 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -100,8 +101,11 @@ void connect(LV2_Handle h, uint32_t port, void* data) {
 
 void run(LV2_Handle h, uint32_t frames) {
     auto* s = static_cast<StandIn*>(h);
-    if (s->kind == crash)
-        *static_cast<volatile int*>(nullptr) = 1;
+    if (s->kind == crash) {
+        // Not null: a sanitizer would stop at a null store before the fault.
+        volatile uintptr_t wild = 16;
+        *reinterpret_cast<volatile int*>(wild) = 1;
+    }
     if (s->kind == instrument) {
         play(s, frames);
         return;
