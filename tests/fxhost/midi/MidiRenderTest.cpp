@@ -95,6 +95,7 @@ TEST_F(MidiRenderTest, NotesStartOnTheirFrameAcrossBlocksChunksAndTempoChanges) 
 
 TEST_F(MidiRenderTest, RealLv2SynthsSoundFromTheNoteOnsFrame) {
     setenv("LV2_PATH", "/usr/lib/lv2", 1);
+    const NoLeakCheckOfPlugins thirdParty;
     // Key 60 from tick 8 (frame 1838) to tick 96: in the middle of a block
     // of each size, so a note moved to its block's start sounds early and
     // one held to the next block starts late.
