@@ -20,7 +20,7 @@ using Node = std::unique_ptr<LilvNode, NodeDeleter>;
 
 class Lv2World {
 public:
-    // The world with the LV2 specifications read (for unit symbols) and,
+    // The world with the LV2 vocabularies read (for unit symbols) and,
     // once `loadAll` has been called, every bundle on LV2_PATH.
     static Lv2World& get();
     ~Lv2World();
