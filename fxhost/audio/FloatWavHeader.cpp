@@ -10,6 +10,12 @@
 
 namespace {
 
+// The first LENGTH bytes of the file replaced by HEAD's.
+void writeHead(FILE* file, const unsigned char* head, size_t length, const std::string& path) {
+    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(head, 1, length, file) != length || std::fflush(file) != 0)
+        throw HostError(path, "cannot rewrite the WAV header");
+}
+
 uint32_t le32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
@@ -53,8 +59,7 @@ void widenFloatFormatChunk(FILE* file, unsigned char* head, size_t got, const st
     unsigned char* pad = head + at + 2;
     putLe(pad + 4, padSize - 2, 4);
     std::memset(pad + 8, 0, padSize - 2);
-    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(head, 1, length, file) != length || std::fflush(file) != 0)
-        throw HostError(path, "cannot rewrite the WAV header");
+    writeHead(file, head, length, path);
 }
 
 bool isExtensibleFloat(const unsigned char* fmt) {
@@ -71,27 +76,34 @@ void putPlainFloat(unsigned char* out, const unsigned char* extensible) {
     putLe(out + 24, 0, 2);  // no extension
 }
 
+struct Closer {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, Closer>;
+
+// The file opened for rewriting, and its first 16 KiB: the headers fxhost
+// patches grow with the channel count, but not past that.
+File openHead(const std::string& path, std::vector<unsigned char>& head, size_t& got) {
+    File file(std::fopen(path.c_str(), "r+b"));
+    if (!file)
+        throw HostError(path, "cannot rewrite the WAV header");
+    head.assign(16384, 0);
+    got = std::fread(head.data(), 1, head.size(), file.get());
+    return file;
+}
+
 }  // namespace
 
 void plainFloatFormatChunk(const std::string& path) {
-    struct Closer {
-        void operator()(FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<FILE, Closer> file(std::fopen(path.c_str(), "r+b"));
-    if (!file)
-        throw HostError(path, "cannot rewrite the WAV header");
     // The padding chunk before the samples grows with the channel count
     // (520 bytes at 64 channels).
-    std::vector<unsigned char> buffer(16384);
+    std::vector<unsigned char> buffer;
+    size_t got = 0;
+    const File file = openHead(path, buffer, got);
     unsigned char* head = buffer.data();
-    const size_t got = std::fread(head, 1, buffer.size(), file.get());
     if (got < 20 || std::memcmp(head + 8, "WAVE", 4) != 0)
         return;
-    auto rewrite = [&](size_t length) {
-        if (std::fseek(file.get(), 0, SEEK_SET) != 0 || std::fwrite(head, 1, length, file.get()) != length ||
-            std::fflush(file.get()) != 0)
-            throw HostError(path, "cannot rewrite the WAV header");
-    };
+    auto rewrite = [&](size_t length) { writeHead(file.get(), head, length, path); };
     if (std::memcmp(head, "RF64", 4) == 0) {
         // RF64, WAVE, ds64 (readers expect it at its own size: it cannot
         // take the bytes saved), then the format chunk. A JUNK chunk after
@@ -134,16 +146,11 @@ void plainFloatFormatChunk(const std::string& path) {
 }
 
 void blankPeakChunk(const std::string& path) {
-    struct Closer {
-        void operator()(FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<FILE, Closer> file(std::fopen(path.c_str(), "r+b"));
-    if (!file)
-        throw HostError(path, "cannot rewrite the WAV header");
     // PEAK holds 8 bytes per channel: room for a thousand and more.
-    std::vector<unsigned char> buffer(16384);
+    std::vector<unsigned char> buffer;
+    size_t got = 0;
+    const File file = openHead(path, buffer, got);
     unsigned char* head = buffer.data();
-    const size_t got = std::fread(head, 1, buffer.size(), file.get());
     if (got < 12 || (std::memcmp(head, "RIFF", 4) != 0 && std::memcmp(head, "RF64", 4) != 0) ||
         std::memcmp(head + 8, "WAVE", 4) != 0)
         return;
