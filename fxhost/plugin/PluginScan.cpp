@@ -31,19 +31,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The child's report: fields as "length:bytes", so any text passes.
-void putField(std::string& out, const std::string& field) { out += std::to_string(field.size()) + ":" + field; }
-
-bool takeField(const std::string& in, size_t& pos, std::string& field) {
-    const size_t colon = in.find(':', pos);
-    if (colon == std::string::npos)
-        return false;
-    const size_t length = std::strtoul(in.c_str() + pos, nullptr, 10);
-    if (colon + 1 + length > in.size())
-        return false;
-    field = in.substr(colon + 1, length);
-    pos = colon + 1 + length;
-    return true;
-}
 
 void putRecord(std::string& report, const ScannedPlugin& s) {
     putField(report, "ok");

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "util/AtomicFile.h"
+#include "util/Text.h"
 
 namespace fs = std::filesystem;
 
@@ -46,20 +47,6 @@ std::string stamp(const std::string& path) {
     for (fs::recursive_directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))
         all += "|" + statStamp(it->path().string());
     return all;
-}
-
-void putField(std::string& out, const std::string& field) { out += std::to_string(field.size()) + ":" + field; }
-
-bool takeField(const std::string& in, size_t& pos, std::string& field) {
-    const size_t colon = in.find(':', pos);
-    if (colon == std::string::npos || colon == pos)
-        return false;
-    const size_t length = std::strtoul(in.c_str() + pos, nullptr, 10);
-    if (colon + 1 + length > in.size())
-        return false;
-    field = in.substr(colon + 1, length);
-    pos = colon + 1 + length;
-    return true;
 }
 
 }  // namespace

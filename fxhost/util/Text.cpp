@@ -1,6 +1,7 @@
 #include "util/Text.h"
 
 #include <cctype>
+#include <cstdlib>
 
 namespace {
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -53,4 +54,18 @@ std::string indexList(const std::vector<int>& indices) {
         i = j + 1;
     }
     return out;
+}
+
+void putField(std::string& out, const std::string& field) { out += std::to_string(field.size()) + ":" + field; }
+
+bool takeField(const std::string& in, size_t& pos, std::string& field) {
+    const size_t colon = in.find(':', pos);
+    if (colon == std::string::npos || colon == pos)
+        return false;
+    const size_t length = std::strtoul(in.c_str() + pos, nullptr, 10);
+    if (colon + 1 + length > in.size())
+        return false;
+    field = in.substr(colon + 1, length);
+    pos = colon + 1 + length;
+    return true;
 }
